@@ -1,0 +1,117 @@
+// Containers: ordered lists, hash tables, two-way maps and dictionaries.
+// Each container is an object: free it with object_free. Main thread only.
+#ifndef VYR_CONTAINERS_H
+#define VYR_CONTAINERS_H
+
+#include "types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct vyr_linklist vyr_linklist;
+typedef struct vyr_hashtab vyr_hashtab;
+typedef struct vyr_quickmap vyr_quickmap;
+typedef struct vyr_dictionary vyr_dictionary;
+
+// True (non-zero) when a should come before b.
+typedef long (*vyr_cmpfn)(void* a, void* b);
+typedef void (*vyr_applyfn)(void* item, void* arg);
+
+// ---------------------------------------------------------------------------------------------
+// linklist: an ordered sequence of item pointers. Every operation below is O(log n) or
+// amortised O(1) (appending, sorted insertion, index lookup, finding an item, removing it,
+// the item after or before it); sort and apply are O(n log n) and O(n).
+// Items are unique pointers: an item may be in a list once.
+
+#define VYR_LINKLIST_DONTFREE 2 // never free items (the owner frees them)
+
+// Returns a new empty list; without VYR_LINKLIST_DONTFREE it frees items with object_free
+// when they are deleted or cleared or the list is freed.
+vyr_linklist* linklist_new(void);
+void linklist_flags(vyr_linklist* x, long flags);
+// Appends; returns the new index, or -1 when the item is null or already in the list.
+long linklist_append(vyr_linklist* x, void* item);
+// Inserts at the place given by cmp (true when the first argument comes first), after every
+// item that the new one does not come before: equal items keep their order of insertion.
+// Returns the new index, or -1. Time O(log n) for a list kept in order by this call.
+long linklist_insert_sorted(vyr_linklist* x, void* item, vyr_cmpfn cmp);
+long linklist_insertindex(vyr_linklist* x, void* item, long index);
+// The item at index, or null past the end.
+void* linklist_getindex(vyr_linklist* x, long index);
+long linklist_getsize(vyr_linklist* x);
+// Index of item, or -1.
+long linklist_objptr2index(vyr_linklist* x, void* item);
+// *next := the item after `item` (null at the end or when item is not in the list).
+// Returns its index or -1.
+long linklist_next(vyr_linklist* x, void* item, void** next);
+long linklist_prev(vyr_linklist* x, void* item, void** prev);
+// *item := the last item (null when empty). Returns its index or -1.
+long linklist_last(vyr_linklist* x, void** item);
+// Removes item without freeing it. Returns 0, or -1 when it is not in the list.
+long linklist_chuckobject(vyr_linklist* x, void* item);
+// Removes the item at index without freeing it; returns it or null.
+void* linklist_chuckindex(vyr_linklist* x, long index);
+// Removes item and frees it unless the list has VYR_LINKLIST_DONTFREE. Returns 0 or -1.
+long linklist_deleteobject(vyr_linklist* x, void* item);
+// Stable sort by cmp (true when the first comes first).
+void linklist_sort(vyr_linklist* x, vyr_cmpfn cmp);
+// Calls fn(item, arg) for every item in order. fn must not change the list.
+void linklist_apply(vyr_linklist* x, vyr_applyfn fn, void* arg);
+// Removes every item (freeing them unless VYR_LINKLIST_DONTFREE).
+void linklist_clear(vyr_linklist* x);
+// Position of the first item that does not come before `probe` by cmp (binary search in a list
+// sorted by cmp): the number of items that come before it.
+long linklist_lowerbound(vyr_linklist* x, void* probe, vyr_cmpfn cmp);
+
+// ---------------------------------------------------------------------------------------------
+// hashtab: keys are symbols or integers (two separate key spaces), values pointers.
+// O(1) expected. Values are not freed unless VYR_HASHTAB_FREEVALUES is set (object_free).
+
+#define VYR_HASHTAB_DEFAULT_SLOTS 0
+#define VYR_HASHTAB_FREEVALUES 1
+vyr_hashtab* hashtab_new(long slotcount);
+void hashtab_flags(vyr_hashtab* x, long flags);
+vyr_err hashtab_store(vyr_hashtab* x, vyr_symbol* key, void* value);
+// Returns 0 and sets *value when found; else non-zero and *value := null.
+vyr_err hashtab_lookup(vyr_hashtab* x, vyr_symbol* key, void** value);
+vyr_err hashtab_chuckkey(vyr_hashtab* x, vyr_symbol* key); // removes without freeing
+vyr_err hashtab_storelong(vyr_hashtab* x, vyr_long key, void* value);
+vyr_err hashtab_lookuplong(vyr_hashtab* x, vyr_long key, void** value);
+vyr_err hashtab_chucklong(vyr_hashtab* x, vyr_long key);
+long hashtab_getsize(vyr_hashtab* x);
+// Calls fn(value, arg) for every value (no defined order). fn must not change the table.
+void hashtab_apply(vyr_hashtab* x, vyr_applyfn fn, void* arg);
+void hashtab_clear(vyr_hashtab* x);
+
+// ---------------------------------------------------------------------------------------------
+// quickmap: pairs of pointers, looked up from either side. O(1) expected.
+
+vyr_quickmap* quickmap_new(void);
+// Adds the pair (replacing any pair that holds key1 or key2).
+void quickmap_add(vyr_quickmap* x, void* key1, void* key2);
+vyr_err quickmap_lookup_key1(vyr_quickmap* x, void* key1, void** key2);
+vyr_err quickmap_lookup_key2(vyr_quickmap* x, void* key2, void** key1);
+void quickmap_drop(vyr_quickmap* x, void* key1, void* key2);
+long quickmap_getsize(vyr_quickmap* x);
+void quickmap_clear(vyr_quickmap* x);
+
+// ---------------------------------------------------------------------------------------------
+// dictionary: symbol keys to atom lists, in insertion order. Used to create boxes and patchers.
+
+vyr_dictionary* dictionary_new(void);
+vyr_err dictionary_appendatoms(vyr_dictionary* d, vyr_symbol* key, long argc, const vyr_atom* argv);
+// Returns 0 and the atoms (owned by the dictionary, valid until it changes) of key.
+vyr_err dictionary_getatoms(vyr_dictionary* d, vyr_symbol* key, long* argc, vyr_atom** argv);
+long dictionary_getentrycount(vyr_dictionary* d);
+// Key and atoms of the entry at index, in insertion order.
+vyr_err dictionary_getentry(vyr_dictionary* d, long index, vyr_symbol** key, long* argc,
+                            vyr_atom** argv);
+// Stores "@key values..." pairs of argv as entries of d.
+vyr_err attr_args_dictionary(vyr_dictionary* d, short argc, vyr_atom* argv);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

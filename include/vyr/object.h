@@ -1,0 +1,280 @@
+// Symbols, atoms, classes, objects, messages, attributes, notifications and global names.
+// Unless a call says otherwise it runs on the main thread, and so do the methods it calls.
+#ifndef VYR_OBJECT_H
+#define VYR_OBJECT_H
+
+#include "types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Symbols
+
+// Returns the one symbol of this name, creating it on first use. Never null; lives forever.
+vyr_symbol* gensym(const char* name);
+// Returns a symbol that no one has used yet ("u" followed by digits). Lives forever.
+vyr_symbol* symbol_unique(void);
+// Returns the translation of a user-interface text; headless hosts return gensym(text).
+vyr_symbol* gensym_tr(const char* text);
+
+// The host's words that modules compare against or send. Filled once; owned by the host.
+typedef struct vyr_common_symbols {
+    vyr_symbol* s_box;       // "box": namespace of classes that live in patchers
+    vyr_symbol* s_nobox;     // "nobox": namespace of other classes
+    vyr_symbol* s_empty;     // ""
+    vyr_symbol* s_bang;      // "bang"
+    vyr_symbol* s_int;       // "int"
+    vyr_symbol* s_float;     // "float"
+    vyr_symbol* s_list;      // "list"
+    vyr_symbol* s_anything;  // "anything"
+    vyr_symbol* s_notify;    // "notify": the listener method of notifications
+    vyr_symbol* s_free;      // "free": notification sent to listeners of an object being freed
+    vyr_symbol* s_attr_modified; // "attr_modified": an attribute was set; data: the attribute
+    vyr_symbol* s_modified;  // "modified": a box's value changed by the user; data: atoms or null
+    vyr_symbol* s_globalsymbol_binding; // "globalsymbol_binding": data: the object now bound
+    vyr_symbol* s_getname;   // "getname": asks an attribute for its name
+    vyr_symbol* s_open;      // "open"
+    vyr_symbol* s_value;     // "value"
+    vyr_symbol* s_orientation; // "orientation"
+    vyr_symbol* s_patching_rect; // "patching_rect": a box's rectangle in its patcher
+    vyr_symbol* s_patcher;   // "patcher": the host's patcher class
+    vyr_symbol* s_front;     // "front": shows a patcher's window and brings it to the front
+    vyr_symbol* s_window;    // "window": a patcher's window-configuration message
+    vyr_symbol* s_locked;    // "locked": a patcher's lock attribute (long)
+    vyr_symbol* s_enablehscroll; // "enablehscroll": patcher view scrolls horizontally (char)
+    vyr_symbol* s_enablevscroll; // "enablevscroll": patcher view scrolls vertically (char)
+    vyr_symbol* s_firstview; // "firstview": a patcher's first view (object attribute)
+    vyr_symbol* s_owner;     // "owner": the object a view sends its edit commands to
+    vyr_symbol* s_rect;      // "rect": a view's rectangle in its window
+    vyr_symbol* s_save;      // "save": the method a box appends its saved lines with
+    vyr_symbol* s_dblclick;  // "dblclick"
+    vyr_symbol* s_paint;     // "paint"
+    vyr_symbol* s_assist;    // "assist"
+} vyr_common_symbols;
+
+// Returns the host's common symbols. Owned by the host; valid for the life of the process.
+vyr_common_symbols* common_symbols_gettable(void);
+
+// ---------------------------------------------------------------------------------------------
+// Atoms
+
+void atom_setlong(vyr_atom* a, vyr_long n);
+void atom_setfloat(vyr_atom* a, double f);
+void atom_setsym(vyr_atom* a, vyr_symbol* s);
+void atom_setobj(vyr_atom* a, void* o);
+// Integer value of an atom: floats truncate toward zero; anything else gives 0.
+vyr_long atom_getlong(const vyr_atom* a);
+// Float value of an atom: integers convert; anything else gives 0.
+double atom_getfloat(const vyr_atom* a);
+// Symbol of an atom, or the empty symbol when it holds none.
+vyr_symbol* atom_getsym(const vyr_atom* a);
+void* atom_getobj(const vyr_atom* a);
+// Parses text into atoms (blank-separated; numbers become integers or floats, text in double
+// quotes one symbol). With *argv null, allocates the array with sysmem_newptr (the caller frees
+// it with sysmem_freeptr); otherwise fills at most *argc atoms of the caller's array.
+vyr_err atom_setparse(long* argc, vyr_atom** argv, const char* text);
+// Writes the atoms as text into a new sysmem_newptr buffer that the caller frees.
+vyr_err atom_gettext(long argc, const vyr_atom* argv, long* textsize, char** text, long flags);
+
+// ---------------------------------------------------------------------------------------------
+// Classes
+//
+// Constructor signatures by argument form (the first type after `size`, VYR_A_NOTHING for none):
+//   none:       void* new(void)
+//   DEFLONG:    void* new(vyr_long n)
+//   DEFFLOAT:   void* new(double f)
+//   DEFSYM:     void* new(vyr_symbol* s)
+//   GIMME:      void* new(vyr_symbol* classname, long argc, vyr_atom* argv)
+// The destructor is void free(void* x); it must not free the record itself.
+// Method signatures by argument form (class_addmethod); x is the record:
+//   none:       void m(x)
+//   LONG/DEFLONG: void m(x, vyr_long n)
+//   FLOAT/DEFFLOAT: void m(x, double f)
+//   SYM/DEFSYM: void m(x, vyr_symbol* s)
+//   GIMME:      void m(x, vyr_symbol* selector, long argc, vyr_atom* argv)
+//   CANT:       any; callers cast (see the signatures below for the host's own calls)
+// Host calls of internal methods (all CANT):
+//   "notify":   vyr_err m(x, vyr_symbol* sendername, vyr_symbol* msg, void* sender, void* data)
+//   "save":     void m(x, vyr_binbuf* b)
+//   "assist":   void m(x, void* box, long io /*1 inlet, 2 outlet*/, long index, char* text512)
+//   "dblclick": void m(x)
+//   "paint":    void m(x, vyr_object* view)
+//   "mousedown", "mousedrag", "mouseup", "mouseenter", "mousemove", "mouseleave":
+//               void m(x, vyr_object* view, vyr_pt pt, long modifiers)
+//   "mousewheel": long m(x, vyr_object* view, vyr_pt pt, long modifiers, double dx, double dy)
+//   "oksize":   long m(x, vyr_rect* proposed)   (may change *proposed)
+//   "updatecommand": long m(x, vyr_symbol* cmd, long* enabled, void* extra)
+
+// Creates a class. `size` is the record size (its first member the object or box header).
+// The argument types follow `menufn`, ending with VYR_A_NOTHING (0). Returns null on failure.
+vyr_class* class_new(const char* name, vyr_method newfn, vyr_method freefn, long size,
+                     vyr_method menufn, short type, ...);
+// Adds a method; the argument forms follow the name, ending with 0. At most one form besides
+// GIMME/CANT. A later method of the same name replaces the earlier one.
+vyr_err class_addmethod(vyr_class* c, vyr_method m, const char* name, ...);
+// Registers the class under `name_space` (s_box or s_nobox). Returns 0, or non-zero when a class
+// of that name is already registered there.
+vyr_err class_register(vyr_symbol* name_space, vyr_class* c);
+// Class flags.
+#define VYR_CLASS_FLAG_BOX 1
+#define VYR_CLASS_FLAG_NEWDICTIONARY 4 // the constructor takes the box's attribute dictionary
+void class_addflags(vyr_class* c, long flags);
+vyr_symbol* class_nameget(vyr_class* c);
+vyr_class* class_findbyname(vyr_symbol* name_space, vyr_symbol* classname);
+// Looks up a class's extra table by name. "methods" gives the hashtab of the class's methods,
+// keyed by message symbol, whose values are method objects (attributes can be added to them
+// with object_addattr_parse). Returns null when there is none. Owned by the class.
+void* class_extra_lookup(vyr_class* c, vyr_symbol* name);
+// Adds an edit command (cut, copy...). handler: long h(x); enabler: long e(x, vyr_symbol* cmd,
+// long* enabled, void* extra). `arg` is passed back untouched as `extra`.
+vyr_err class_addcommand(vyr_class* c, vyr_method handler, vyr_method enabler, long arg,
+                         const char* name);
+
+// ---------------------------------------------------------------------------------------------
+// Objects
+
+// Allocates a zero-filled record of class c and fills its header. Returns null without memory.
+void* object_alloc(vyr_class* c);
+// Creates an object of the class registered under classname in name_space, by its constructor.
+// Returns the object (owned by the caller, freed with object_free) or null, after a console error.
+void* object_new_typed(vyr_symbol* name_space, vyr_symbol* classname, long argc, vyr_atom* argv);
+// Frees an object: the object-freed notification ("free") goes to every listener first, then
+// the destructor runs, then the host frees the record. Null is ignored.
+vyr_err object_free(void* x);
+void freeobject(vyr_object* x);
+vyr_symbol* object_classname(void* x);
+// Sends message s to x with up to four pointer-sized arguments. A typed method of no argument
+// is called as m(x); an internal method as m(x, p1, p2, p3, p4). Returns the method's result,
+// or null after a console error when x does not understand s.
+void* object_method_imp(void* x, vyr_symbol* s, void* p1, void* p2, void* p3, void* p4);
+// Sends a typed message, converting the atoms to the method's argument form. An attribute's
+// name sets that attribute. `rv` (may be null) receives a result atom. Returns 0, or non-zero
+// after a console error ("doesn't understand").
+vyr_err object_method_typed(void* x, vyr_symbol* s, long argc, vyr_atom* argv, vyr_atom* rv);
+// Parses text into atoms and sends them as object_method_typed does.
+vyr_err object_method_parse(void* x, vyr_symbol* s, const char* text, vyr_atom* rv);
+// Direct calls: the object that implements s for x (x itself, or null when none) and its method.
+void* object_method_direct_getobject(void* x, vyr_symbol* s);
+vyr_method object_method_direct_getmethod(void* x, vyr_symbol* s);
+// True when x's class has a method called s.
+long object_hasmethod(void* x, vyr_symbol* s);
+// Asks the enabler of edit command `cmd` of x (see class_addcommand); returns its result, or 0.
+long object_commandenabled(void* x, vyr_symbol* cmd, long* enabled, void* extra);
+// A box's value as atoms (a number box's number): allocates *argv with sysmem_newptr unless it
+// is non-null. Returns 0, or non-zero when x has no value.
+vyr_err object_getvalueof(void* x, long* argc, vyr_atom** argv);
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+//
+// Attribute types (symbols): "char", "long", "atom_long", "float32", "float64", "symbol",
+// "object". Setter: vyr_err set(x, void* attr, long argc, vyr_atom* argv).
+// Getter: vyr_err get(x, void* attr, long* argc, vyr_atom** argv) (allocates *argv when null).
+// Every set through the attribute interface (a message of the attribute's name, the
+// object_attr_set* calls, attr_args_process, attr_dictionary_process) sends "attr_modified" to
+// the object's listeners, with the attribute object as data. The attribute object answers
+// "getname" (object_method_imp) with its name symbol.
+
+#define VYR_ATTR_FLAGS_NONE 0
+#define VYR_ATTR_SET_OPAQUE_USER 512 // messages cannot set it; only the object does
+
+// Makes an attribute stored at `offset` in the record. Owned by the class once added.
+void* attr_offset_new(const char* name, vyr_symbol* type, long flags, vyr_method get,
+                      vyr_method set, long offset);
+// An array attribute of up to `maxsize` elements; `offsetcount` 0 means a fixed size of maxsize.
+void* attr_offset_array_new(const char* name, vyr_symbol* type, long maxsize, long flags,
+                            vyr_method get, vyr_method set, long offsetcount, long offset);
+vyr_err class_addattr(vyr_class* c, void* attr);
+// Adds a property to a class attribute, parsed from text: "label", "default", "defaultname",
+// "save", "paint", "style", "enumvals", "invisible", "undocumented"... `type` is the property's
+// type ("long", "symbol", "float64", "s"...).
+vyr_err class_attr_addattr_parse(vyr_class* c, const char* attrname, const char* propname,
+                                 vyr_symbol* type, long flags, const char* text);
+// Adds an attribute, parsed from text, to an object (used on method objects: "label").
+vyr_err object_addattr_parse(void* x, const char* name, vyr_symbol* type, long flags,
+                             const char* text);
+// Clips every set of the attribute to [min, max] (only the ends whose flag is set).
+vyr_err attr_addfilter_clip(void* attr, double min, double max, long usemin, long usemax);
+// Applies "@name value..." pairs from creation arguments to x.
+vyr_err attr_args_process(void* x, short argc, vyr_atom* argv);
+// Finds attribute `name` of x's class, or null.
+void* object_attr_get(void* x, vyr_symbol* name);
+// Property of an attribute as atoms ("label", "default"...); null when it has none. Owned by the
+// attribute.
+const vyr_atom* attr_property(void* attr, vyr_symbol* property, long* argc);
+
+vyr_err object_attr_setvalueof(void* x, vyr_symbol* name, long argc, vyr_atom* argv);
+vyr_err object_attr_getvalueof(void* x, vyr_symbol* name, long* argc, vyr_atom** argv);
+vyr_err object_attr_setlong(void* x, vyr_symbol* name, vyr_long n);
+vyr_long object_attr_getlong(void* x, vyr_symbol* name);
+vyr_err object_attr_setfloat(void* x, vyr_symbol* name, double f);
+double object_attr_getfloat(void* x, vyr_symbol* name);
+vyr_err object_attr_setchar(void* x, vyr_symbol* name, char c);
+char object_attr_getchar(void* x, vyr_symbol* name);
+vyr_err object_attr_setsym(void* x, vyr_symbol* name, vyr_symbol* s);
+vyr_symbol* object_attr_getsym(void* x, vyr_symbol* name);
+vyr_err object_attr_setobj(void* x, vyr_symbol* name, void* o);
+void* object_attr_getobj(void* x, vyr_symbol* name);
+// Reads up to `max` floats of an array attribute; returns how many it read.
+long object_attr_getfloat_array(void* x, vyr_symbol* name, long max, float* vals);
+vyr_err object_attr_setfloat_array(void* x, vyr_symbol* name, long count, const float* vals);
+vyr_err object_attr_get_rect(void* x, vyr_symbol* name, vyr_rect* r);
+vyr_err object_attr_set_rect(void* x, vyr_symbol* name, const vyr_rect* r);
+
+// ---------------------------------------------------------------------------------------------
+// Notifications
+
+// Attaches `listener` to `source` (looked up as an object pointer; `name_space` is kept for
+// the caller's record). Attaching twice has no further effect. Returns 0.
+vyr_err object_attach_byptr_register(void* listener, void* source, vyr_symbol* name_space);
+vyr_err object_detach_byptr(void* listener, void* source);
+// Calls the "notify" method of every listener of `source`, synchronously, in the order they
+// attached, with the source's class name as sender name. Listeners may detach themselves or
+// others, or free objects, while being notified.
+vyr_err object_notify(void* source, vyr_symbol* msg, void* data);
+
+// ---------------------------------------------------------------------------------------------
+// Global names
+
+// Binds x under `name` (sets the symbol's bound-object slot) and sends "globalsymbol_binding"
+// with x as data to every object that referenced the name while nothing was bound. Returns 0,
+// or non-zero when another object is bound there.
+vyr_err globalsymbol_bind(void* x, const char* name, long flags);
+void globalsymbol_unbind(void* x, const char* name, long flags);
+// Counts a reference by x to `name`; returns the object bound there when its class is
+// `classname`, else null (x will then hear of a later binding).
+void* globalsymbol_reference(void* x, const char* name, const char* classname);
+void globalsymbol_dereference(void* x, const char* name, const char* classname);
+
+// ---------------------------------------------------------------------------------------------
+// Memory and text
+
+// Returns `size` bytes, zeroed, or null. Free with sysmem_freeptr. Any thread.
+void* sysmem_newptr(long size);
+void* sysmem_resizeptr(void* p, long size);
+void sysmem_freeptr(void* p);
+// Copies `bytes` bytes from src to dst (source first).
+void sysmem_copyptr(const void* src, void* dst, long bytes);
+// snprintf that always terminates the buffer (also when the text is cut). Returns the length
+// of the text written.
+long snprintf_zero(char* buf, size_t size, const char* fmt, ...) VYR_PRINTF(3, 4);
+
+// ---------------------------------------------------------------------------------------------
+// Console. Lines are attributed to x's class name ("CLASS: text", "CLASS: error: text").
+
+void object_post(void* x, const char* fmt, ...) VYR_PRINTF(2, 3);
+void object_error(void* x, const char* fmt, ...) VYR_PRINTF(2, 3);
+void post(const char* fmt, ...) VYR_PRINTF(1, 2);
+void error(const char* fmt, ...) VYR_PRINTF(1, 2);
+
+// The entry point a module exports. Called once after the module is loaded; while it runs,
+// the bound-object slot of "#I" holds the module's class word (a vyr_symbol*, cast).
+typedef void (*vyr_ext_main)(void* module);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

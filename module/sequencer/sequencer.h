@@ -1,0 +1,82 @@
+// The scrivlet sequencer record and the operations other rooms of the module call.
+#pragma once
+
+#include <cstdint>
+#include <vyr/vyr.h>
+
+struct event_list;
+
+enum param_index : int { P_TIME = 0, P_PITCH, P_VEL, P_DUR, P_CHAN, P_TRACK, P_X1, P_X2, P_COUNT };
+
+// One event of the sequencer: eight values in parameter order.
+struct seq_event {
+    int32_t v[P_COUNT];
+};
+
+struct param_desc {
+    vyr_symbol* name;
+    int8_t role;
+    void* outlet;
+    int32_t lower;
+    int32_t upper;
+    int32_t default_value;
+    int32_t current;
+    int32_t span;
+    int32_t unit;
+    uint8_t flag;
+    uint8_t received;
+};
+
+struct mute_entry {
+    int32_t index;
+    int32_t value;
+    mute_entry* next; // newest first
+};
+
+// Singly linked first-in-first-out node of event references (pending notes, skipped events).
+struct event_ref {
+    seq_event* event;
+    event_ref* next;
+};
+
+enum class transport_mode : uint8_t { idle = 0, playing = 3, recording = 4, following = 5 };
+
+struct sequencer {
+    vyr_object ob;
+    vyr_linklist* events; // seq_event records in ascending time; flag 2, the sequencer frees
+    vyr_symbol* name;
+    param_desc params[P_COUNT];
+    int32_t record_time;
+    seq_event* cursor;
+    int32_t last_match_time;
+    uint8_t octave_equivalence;
+    int16_t lookahead;
+    int16_t match_window;
+    int16_t pending_count;
+    event_ref* skipped_events;
+    event_ref* pending_head;
+    event_ref* pending_tail;
+    transport_mode mode;
+    int32_t role2_holder;
+    int32_t role4_holder;
+    int32_t role3_holder;
+    uint8_t loading;
+    vyr_clock* retry_clock;
+    mute_entry* mute_list;
+    int16_t output_busy;
+    vyr_critical lock;
+    event_list* shared_list;
+    vyr_object* window;
+    uint8_t adding;
+};
+
+// Registers the scrivlet class with its methods (the last class ext_main registers).
+void sequencer_register_class();
+
+// Adds an event with the eight values; returns it, or null while the sequencer is adding.
+seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]);
+// The stop-and-reset step shared by the transport, recording and clearing.
+void sequencer_reset(sequencer* x);
+// The "clear" message: reset, forget the cursor, discard all events and mute entries, and
+// clear the shared list.
+void sequencer_clear(sequencer* x);
