@@ -52,6 +52,14 @@ typedef struct vyr_common_symbols {
     vyr_symbol* s_dblclick;  // "dblclick"
     vyr_symbol* s_paint;     // "paint"
     vyr_symbol* s_assist;    // "assist"
+    // Words of the host's patcher windows and standard boxes.
+    vyr_symbol* s_getvalueof;  // "getvalueof": a box's value query (see object_getvalueof)
+    vyr_symbol* s_clear;       // "clear": the edit command "clr" as sent to a box
+    vyr_symbol* s_refresh;     // "refresh": asks a pianoroll to show its list again
+    vyr_symbol* s_lockscroll;  // "lockscroll": a pianoroll's scroll-lock attribute (char)
+    vyr_symbol* s_pianoroll_position;  // "pianoroll_position": data: time and pitch atoms
+    vyr_symbol* s_pianoroll_selection; // "pianoroll_selection": data: eight value atoms
+    vyr_symbol* s_getcommandenabled;   // "getcommandenabled"
 } vyr_common_symbols;
 
 // Returns the host's common symbols. Owned by the host; valid for the life of the process.
