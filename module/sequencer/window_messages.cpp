@@ -1,0 +1,56 @@
+// A sequencer owns at most one editor window, made on the first "open" or double click and
+// freed by "wclose" or with the sequencer.
+#include "sequencer/window_messages.h"
+
+#include "module_globals.h"
+#include "sequencer/sequencer.h"
+
+namespace {
+
+template <typename F> vyr_method as_method(F* f) {
+    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
+}
+
+void sequencer_open(sequencer* x) {
+    vyr_common_symbols* cs = g_module.common;
+    if (!x->window) {
+        vyr_atom args[2];
+        atom_setsym(&args[0], gensym("@name"));
+        atom_setsym(&args[1], x->name);
+        x->window = static_cast<vyr_object*>(
+            object_new_typed(cs->s_nobox, gensym("scrivletwindow"), 2, args));
+        if (x->window) object_attach_byptr_register(x, x->window, cs->s_nobox);
+    }
+    if (x->window) object_method_imp(x->window, cs->s_open, nullptr, nullptr, nullptr, nullptr);
+}
+
+void sequencer_dblclick(sequencer* x) {
+    sequencer_open(x);
+}
+
+void sequencer_wclose(sequencer* x) {
+    if (!x->window) return;
+    vyr_object* window = x->window;
+    window_messages_forget(x);
+    object_free(window);
+}
+
+} // namespace
+
+void window_messages_register(vyr_class* c) {
+    class_addmethod(c, as_method(sequencer_dblclick), "dblclick", VYR_A_CANT, 0);
+    void* methods = class_extra_lookup(c, gensym("methods"));
+    void* method = nullptr;
+    if (methods &&
+        hashtab_lookup(static_cast<vyr_hashtab*>(methods), gensym("dblclick"), &method) == 0 &&
+        method)
+        object_addattr_parse(method, "label", gensym("symbol"), 0, "Edit");
+    class_addmethod(c, as_method(sequencer_open), "open", 0);
+    class_addmethod(c, as_method(sequencer_wclose), "wclose", 0);
+}
+
+void window_messages_forget(sequencer* x) {
+    if (!x->window) return;
+    object_detach_byptr(x, x->window);
+    x->window = nullptr;
+}
