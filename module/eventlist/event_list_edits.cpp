@@ -1,0 +1,75 @@
+// Edits of the list's events by other objects, each value change announced by "event.modify".
+#include <cmath>
+
+#include "eventlist/event_list.h"
+#include "eventlist/event_list_methods.h"
+#include "eventlist/event_order.h"
+#include "eventlist/hanging_notes.h"
+#include "eventlist/list_value.h"
+
+// Stores value `index` of r by the edit rule, keeping the order and the duration bound.
+static void set_value(event_list* x, list_event* r, int index, double value) {
+    r->v[index] = list_stored_value(index, value);
+    if (index == LE_TIME)
+        reposition_after_time_change(x->ordered_events, r);
+    else if (index == LE_DUR)
+        event_list_note_duration(x, r);
+}
+
+long event_list_modifyeventvalue(event_list* x, void* id, long index, double value) {
+    if (x->busy) return 0;
+    // Listeners index their eight values with the announced index, so no other is accepted.
+    if (!list_index_valid(index) || !std::isfinite(value)) return -1;
+    ++x->busy;
+    list_event* r = event_list_record_of(x, id);
+    if (!r) {
+        --x->busy;
+        return -1;
+    }
+    set_value(x, r, static_cast<int>(index), value);
+    modify_record change{id, static_cast<int32_t>(index), list_value_to_int32(value)};
+    object_notify(x, g_event_list_words.event_modify, &change);
+    --x->busy;
+    return 0;
+}
+
+long event_list_modifyevent(event_list* x, void* id, const double* values) {
+    if (!values) return -1;
+    long result = 0;
+    for (long i = 0; i < LE_COUNT; ++i)
+        if (event_list_modifyeventvalue(x, id, i, values[i]) == -1) result = -1;
+    return result;
+}
+
+void event_list_truncate(event_list* x) {
+    linklist_apply(
+        x->ordered_events,
+        [](void* item, void*) {
+            double& pitch = static_cast<list_event*>(item)->v[LE_PITCH];
+            pitch = std::trunc(pitch);
+        },
+        nullptr);
+}
+
+long event_list_mirror_value(event_list* x, void* id, int index, double value) {
+    if (!x || !list_index_valid(index) || !std::isfinite(value)) return -1;
+    list_event* r = event_list_record_of(x, id);
+    if (!r) return -1;
+    set_value(x, r, index, value);
+    // The owner knows the note's end now.
+    if (index == LE_DUR && !list_event_hanging(r)) hanging_notes_forget(x, r);
+    return 0;
+}
+
+void event_list_mirror_shift(event_list* x, double delta) {
+    if (!x || !std::isfinite(delta)) return;
+    double whole = std::trunc(delta);
+    // Truncation and saturation never reverse two times, so the order stays valid.
+    linklist_apply(
+        x->ordered_events,
+        [](void* item, void* arg) {
+            double& time = static_cast<list_event*>(item)->v[LE_TIME];
+            time = list_stored_value(LE_TIME, time + *static_cast<double*>(arg));
+        },
+        &whole);
+}

@@ -1,0 +1,176 @@
+// The list's events: add and adoption, clone, hanging-note completion, removal, clear, dump.
+#include <algorithm>
+
+#include "eventlist/event_list.h"
+#include "eventlist/event_list_methods.h"
+#include "eventlist/event_order.h"
+#include "eventlist/hanging_notes.h"
+#include "eventlist/list_value.h"
+#include "sequencer/sequencer.h"
+
+list_event* list_event_new() {
+    return static_cast<list_event*>(sysmem_newptr(sizeof(list_event)));
+}
+
+list_event* event_list_record_of(event_list* x, void* id) {
+    void* found = nullptr;
+    if (!id || quickmap_lookup_key1(x->identity_map, id, &found) != VYR_ERR_NONE) return nullptr;
+    return static_cast<list_event*>(found);
+}
+
+void* event_list_id_of(event_list* x, const list_event* r) {
+    void* id = nullptr;
+    if (!r ||
+        quickmap_lookup_key2(x->identity_map, const_cast<list_event*>(r), &id) != VYR_ERR_NONE)
+        return nullptr;
+    return id;
+}
+
+void event_list_note_duration(event_list* x, const list_event* r) {
+    x->longest_duration = std::max(x->longest_duration, r->v[LE_DUR]);
+}
+
+// Sends "event.create" for an event the list itself is making; a listener that answers by
+// adding an event of its own adopts the pending clone meanwhile.
+static void announce_creation(event_list* x, void* data) {
+    ++x->notifying;
+    object_notify(x, g_event_list_words.event_create, data);
+    --x->notifying;
+}
+
+// A listener answering the list's own "event.create" by making its event: that event takes
+// the oldest pending clone's values and becomes its identity. Nothing is announced, since the
+// clone's "event.create" is still being sent.
+static long adopt_pending_clone(event_list* x, seq_event* e) {
+    if (!e || linklist_getsize(x->pending_clones) == 0) return -1;
+    auto* r = static_cast<list_event*>(linklist_getindex(x->pending_clones, 0));
+    insert_in_time_order(x->ordered_events, r);
+    linklist_chuckindex(x->pending_clones, 0);
+    for (int i = 0; i < LE_COUNT; ++i)
+        e->v[i] = list_value_to_int32(r->v[i]);
+    quickmap_add(x->identity_map, e, r);
+    if (list_event_hanging(r)) return hanging_notes_register(x, r, e);
+    return 0;
+}
+
+long event_list_add(event_list* x, seq_event* e) {
+    if (!x) return -1;
+    if (x->notifying) return adopt_pending_clone(x, e);
+    if (x->busy || !e) return -1;
+    list_event* r = list_event_new();
+    if (!r) return -1;
+    for (int i = 0; i < LE_COUNT; ++i)
+        r->v[i] = static_cast<double>(e->v[i]);
+    ++x->busy;
+    insert_in_time_order(x->ordered_events, r);
+    quickmap_add(x->identity_map, e, r);
+    event_list_note_duration(x, r);
+    long result = 0;
+    // A started note is announced once its end is known (gethangingnote).
+    if (list_event_hanging(r))
+        result = hanging_notes_register(x, r, e);
+    else
+        announce_creation(x, e);
+    --x->busy;
+    return result;
+}
+
+long event_list_cloneevent(event_list* x, const double* image, void** slot, long pending) {
+    if (x->busy) return -1;
+    if (!image || !slot || !list_values_finite(image)) return -1;
+    // Without adoption the slot becomes the event's identity; a slot that already names an
+    // event would leave that event without one.
+    if (!pending && event_list_record_of(x, slot)) return -1;
+    list_event* r = list_event_new();
+    if (!r) return -1;
+    sysmem_copyptr(image, r, sizeof(list_event));
+    ++x->busy;
+    event_list_note_duration(x, r);
+    if (pending) {
+        linklist_append(x->pending_clones, r);
+    } else {
+        insert_in_time_order(x->ordered_events, r);
+        quickmap_add(x->identity_map, slot, r);
+    }
+    long result = 0;
+    if (!list_event_hanging(r) || pending) {
+        *slot = nullptr;
+        announce_creation(x, slot);
+    } else {
+        result = hanging_notes_register(x, r, slot);
+    }
+    --x->busy;
+    return result;
+}
+
+long event_list_gethangingnote(event_list* x, long pitch, void** slot) {
+    if (!slot) return -1;
+    list_event* r = hanging_notes_take_oldest(x, pitch);
+    if (!r) return -1;
+    *slot = event_list_id_of(x, r);
+    object_notify(x, g_event_list_words.event_create, slot);
+    return 0;
+}
+
+long event_list_remove(event_list* x, void* id) {
+    if (!x || x->busy) return 0;
+    ++x->busy;
+    if (list_event* r = event_list_record_of(x, id)) {
+        // Out of the order first, so that a listener clearing the list meanwhile cannot free
+        // it; the identity stays until the listeners have heard of the removal.
+        linklist_chuckobject(x->ordered_events, r);
+        object_notify(x, g_event_list_words.event_remove, id);
+        quickmap_drop(x->identity_map, id, r);
+        hanging_notes_forget(x, r);
+        sysmem_freeptr(r);
+    }
+    --x->busy;
+    return 0;
+}
+
+long event_list_removeevent(event_list* x, void* id) {
+    return event_list_remove(x, id);
+}
+
+static void free_record(void* r, void*) {
+    sysmem_freeptr(r);
+}
+
+long event_list_clear(event_list* x) {
+    if (!x) return 0;
+    linklist_apply(x->ordered_events, free_record, nullptr);
+    linklist_clear(x->ordered_events);
+    quickmap_clear(x->identity_map);
+    hanging_notes_forget_all(x);
+    x->longest_duration = 0;
+    object_notify(x, g_event_list_words.events_clear, nullptr);
+    return 0;
+}
+
+long event_list_clearevents(event_list* x) {
+    return event_list_clear(x);
+}
+
+void event_list_dump(event_list* x, void* poster) {
+    if (!x) return;
+    linklist_apply(
+        x->ordered_events,
+        [](void* item, void* to) {
+            const double* v = static_cast<list_event*>(item)->v;
+            object_post(to,
+                        "EVENT time:%ld pit:%ld vel:%ld dur:%ld chan:%ld track:%ld x1:%ld x2:%ld",
+                        static_cast<long>(list_value_to_int32(v[LE_TIME])),
+                        static_cast<long>(list_value_to_int32(v[LE_PITCH])),
+                        static_cast<long>(list_value_to_int32(v[LE_VEL])),
+                        static_cast<long>(list_value_to_int32(v[LE_DUR])),
+                        static_cast<long>(list_value_to_int32(v[LE_CHAN])),
+                        static_cast<long>(list_value_to_int32(v[LE_TRACK])),
+                        static_cast<long>(list_value_to_int32(v[LE_X1])),
+                        static_cast<long>(list_value_to_int32(v[LE_X2])));
+        },
+        poster);
+}
+
+void event_list_dumpevents(event_list* x) {
+    event_list_dump(x, x);
+}

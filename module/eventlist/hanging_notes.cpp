@@ -1,0 +1,87 @@
+#include "eventlist/hanging_notes.h"
+
+#include <cstdint>
+
+#include "eventlist/list_value.h"
+
+// hanging_notes maps a pitch to its list of hanging records; hanging_index maps a record's
+// address to the pitch it hangs under, which is the pitch it had when it was registered.
+
+static vyr_long record_key(const list_event* r) {
+    return static_cast<vyr_long>(reinterpret_cast<intptr_t>(r));
+}
+
+static vyr_linklist* pitch_list(event_list* x, vyr_long pitch) {
+    void* found = nullptr;
+    if (hashtab_lookuplong(x->hanging_notes, pitch, &found) != VYR_ERR_NONE) return nullptr;
+    return static_cast<vyr_linklist*>(found);
+}
+
+// An empty pitch list goes away, so that the table holds only pitches that hang.
+static void drop_if_empty(event_list* x, vyr_long pitch, vyr_linklist* notes) {
+    if (linklist_getsize(notes) != 0) return;
+    hashtab_chucklong(x->hanging_notes, pitch);
+    object_free(notes);
+}
+
+void hanging_notes_create(event_list* x) {
+    x->hanging_notes = hashtab_new(VYR_HASHTAB_DEFAULT_SLOTS);
+    x->hanging_index = hashtab_new(VYR_HASHTAB_DEFAULT_SLOTS);
+}
+
+long hanging_notes_register(event_list* x, list_event* r, void* id) {
+    void* found = nullptr;
+    if (quickmap_lookup_key1(x->identity_map, id, &found) != VYR_ERR_NONE || !found) return -1;
+    auto* record = static_cast<list_event*>(found);
+    hanging_notes_forget(x, record); // a record hangs under one pitch at most
+    vyr_long pitch = list_value_to_int32(r->v[LE_PITCH]);
+    vyr_linklist* notes = pitch_list(x, pitch);
+    if (!notes) {
+        notes = linklist_new();
+        linklist_flags(notes, VYR_LINKLIST_DONTFREE);
+        hashtab_storelong(x->hanging_notes, pitch, notes);
+    }
+    linklist_append(notes, record);
+    hashtab_storelong(x->hanging_index, record_key(record),
+                      reinterpret_cast<void*>(static_cast<intptr_t>(pitch)));
+    return 0;
+}
+
+list_event* hanging_notes_take_oldest(event_list* x, vyr_long pitch) {
+    vyr_linklist* notes = pitch_list(x, pitch);
+    if (!notes) return nullptr;
+    auto* r = static_cast<list_event*>(linklist_chuckindex(notes, 0));
+    if (r) hashtab_chucklong(x->hanging_index, record_key(r));
+    drop_if_empty(x, pitch, notes);
+    return r;
+}
+
+void hanging_notes_forget(event_list* x, list_event* r) {
+    void* found = nullptr;
+    if (hashtab_lookuplong(x->hanging_index, record_key(r), &found) != VYR_ERR_NONE) return;
+    hashtab_chucklong(x->hanging_index, record_key(r));
+    auto pitch = static_cast<vyr_long>(reinterpret_cast<intptr_t>(found));
+    if (vyr_linklist* notes = pitch_list(x, pitch)) {
+        linklist_chuckobject(notes, r);
+        drop_if_empty(x, pitch, notes);
+    }
+}
+
+static void free_pitch_list(void* notes, void*) {
+    object_free(notes);
+}
+
+void hanging_notes_forget_all(event_list* x) {
+    if (!x->hanging_notes) return;
+    hashtab_apply(x->hanging_notes, free_pitch_list, nullptr);
+    hashtab_clear(x->hanging_notes);
+    hashtab_clear(x->hanging_index);
+}
+
+void hanging_notes_free(event_list* x) {
+    hanging_notes_forget_all(x);
+    object_free(x->hanging_notes);
+    object_free(x->hanging_index);
+    x->hanging_notes = nullptr;
+    x->hanging_index = nullptr;
+}

@@ -1,0 +1,19 @@
+// Notes that have started and wait for their end: per pitch, oldest first.
+#pragma once
+
+#include "eventlist/event_list.h"
+
+// Creates the tables of x's hanging notes.
+void hanging_notes_create(event_list* x);
+// Registers the record named by id as the newest hanging note of r's pitch (truncated).
+// 0, or -1 when id names no record of the list.
+long hanging_notes_register(event_list* x, list_event* r, void* id);
+// Takes the oldest hanging note of `pitch` out of the hanging notes (it stays in the list).
+// Null when none hangs.
+list_event* hanging_notes_take_oldest(event_list* x, vyr_long pitch);
+// Forgets r's hanging entry, if it has one (also after its pitch was edited).
+void hanging_notes_forget(event_list* x, list_event* r);
+// Forgets every hanging entry.
+void hanging_notes_forget_all(event_list* x);
+// Frees the tables (the records belong to the list).
+void hanging_notes_free(event_list* x);

@@ -1,0 +1,20 @@
+// The module's entry: registers its classes and fills the module-wide values.
+#include "eventlist/event_list.h"
+#include "module_globals.h"
+#include "sequencer/sequencer.h"
+
+module_globals g_module;
+
+extern "C" VYR_EXPORT void ext_main(void*) {
+    g_module.common = common_symbols_gettable();
+    event_list_register_class();
+    // scrivletwindow, numbertoggle and scrollbar register here, in that order.
+    sequencer_register_class();
+
+    g_module.binding_notification = g_module.common->s_globalsymbol_binding;
+    g_module.empty_symbol = g_module.common->s_empty;
+    g_module.header_word = gensym("#N");
+    // The host binds the module's class word to "#I" only while ext_main runs.
+    g_module.file_class_word = gensym("#I")->s_thing;
+    g_module.loading_target = nullptr;
+}
