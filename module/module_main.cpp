@@ -2,12 +2,14 @@
 #include "eventlist/event_list.h"
 #include "module_globals.h"
 #include "sequencer/sequencer.h"
+#include "window/editor_window.h"
 
 module_globals g_module;
 
 extern "C" VYR_EXPORT void ext_main(void*) {
     g_module.common = common_symbols_gettable();
     event_list_register_class();
+    window_register_class();
     // scrivletwindow, numbertoggle and scrollbar register here, in that order.
     sequencer_register_class();
 
