@@ -1,0 +1,159 @@
+// An ordered sequence of unique item pointers that stays fast at a million items.
+//
+// The items sit in leaves of up to kLeafMax pointers, chained both ways; inner nodes hold
+// their children with the item count of each, so an index is found by one descent and an
+// item's index by one climb. A hash map from item to its leaf finds any item at once. Every
+// operation is O(log n) (the height is 3 or 4 at a million items) plus a scan of one leaf.
+// The position of the last item looked up is remembered, so walking the list with next or
+// prev costs O(1) a step.
+#ifndef VYR_HOST_CONTAINERS_ORDERED_LIST_H
+#define VYR_HOST_CONTAINERS_ORDERED_LIST_H
+
+#include "containers/flat_map.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vyr::containers {
+
+// True when a comes before b.
+using Before = long (*)(void* a, void* b);
+
+class OrderedList {
+  public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    OrderedList();
+    ~OrderedList();
+    OrderedList(const OrderedList&) = delete;
+    OrderedList& operator=(const OrderedList&) = delete;
+
+    size_t size() const { return size_; }
+    bool contains(void* item) const { return where_.find(key_of(item)) != nullptr; }
+
+    // Each insert refuses (returns npos) a null item or one already in the list.
+    size_t append(void* item) { return insert_at(item, size_); }
+    // index > size appends.
+    size_t insert_at(void* item, size_t index);
+    // After every item that item does not come before: equal items keep insertion order.
+    // An item that does not come before the last one is appended in O(1).
+    size_t insert_sorted(void* item, Before before);
+
+    void* at(size_t index) const;
+    size_t index_of(void* item) const;
+    // The neighbour of item and its index; null and npos at the ends or when item is absent.
+    void* next(void* item, size_t* index) const;
+    void* prev(void* item, size_t* index) const;
+    void* first() const;
+    void* last() const;
+
+    bool remove(void* item);
+    void* remove_at(size_t index);
+    // Removes every item; returns them in order.
+    std::vector<void*> take_all();
+
+    // Number of items that come before probe (binary search of a sorted list).
+    size_t lower_bound(void* probe, Before before) const;
+    // Number of items that probe does not come before.
+    size_t upper_bound(void* probe, Before before) const;
+
+    // Stable sort. Near O(n) when only a few items are out of place, O(n log n) otherwise.
+    void sort(Before before);
+
+    // Calls fn(item) in order. Stops early if fn changes the list; returns false then.
+    template <typename Fn> bool for_each(Fn&& fn) const;
+
+    // Memory held by the structure (not by the items), for measurements.
+    size_t bytes_used() const;
+    // Checks every internal invariant; for tests.
+    bool check() const;
+
+    struct Leaf;
+    struct Inner;
+
+  private:
+    struct Pos {
+        Leaf* leaf;
+        size_t offset;
+    };
+
+    Pos find(void* item) const;      // leaf and offset, or {null, 0}
+    Pos descend(size_t index) const; // index <= size_; size_ gives the end of the last leaf
+    size_t rank(const Leaf* leaf, size_t offset) const;
+    void remember(void* item, Pos pos, size_t index) const;
+    void forget() const { cache_item_ = nullptr; }
+
+    void insert_into(Pos pos, void* item);
+    void erase_from(Pos pos);
+    void add_count(Leaf* leaf, long delta);
+    void split_leaf(Leaf* leaf);
+    void insert_child(Inner* parent, void* after, void* child, size_t count, bool leaves);
+    void split_inner(Inner* node);
+    void unlink_leaf(Leaf* leaf);
+    void remove_child(Inner* parent, void* child);
+    void merge_small(Leaf* leaf);
+    void move_items(Leaf* from, size_t begin, size_t end, Leaf* to, size_t at);
+    Leaf* make_leaf();
+    void free_leaf(Leaf* leaf);
+    Inner* make_inner(bool leaves);
+    void free_inner(Inner* node);
+    void set_root_over(void* left, void* right, size_t right_count, bool leaves);
+    void build(const std::vector<void*>& items);
+    void destroy();
+    bool sort_by_reinsertion(Before before);
+
+    void* root_ = nullptr; // a Leaf when root_is_leaf_, else an Inner
+    bool root_is_leaf_ = true;
+    Leaf* head_ = nullptr;
+    Leaf* tail_ = nullptr;
+    size_t size_ = 0;
+    size_t nodes_bytes_ = 0;
+    uint64_t version_ = 0;                      // bumped by every change, so for_each can see one
+    FlatMap<uint32_t> where_;                   // item -> leaf id
+    std::vector<std::unique_ptr<Leaf>> leaves_; // by id; null for free ids
+    std::vector<uint32_t> free_leaf_ids_;
+    std::vector<std::unique_ptr<Inner>> inners_; // by id; null for free ids
+    std::vector<uint32_t> free_inner_ids_;
+
+    // The last item looked up (found, returned by next/prev/at) and where it was.
+    mutable void* cache_item_ = nullptr;
+    mutable Pos cache_pos_{nullptr, 0};
+    mutable size_t cache_index_ = 0;
+};
+
+struct OrderedList::Leaf {
+    static constexpr size_t kMax = 256;
+    Inner* parent = nullptr;
+    Leaf* prev = nullptr;
+    Leaf* next = nullptr;
+    uint32_t id = 0;
+    uint32_t n = 0;
+    void* items[kMax];
+};
+
+struct OrderedList::Inner {
+    static constexpr size_t kMax = 64;
+    Inner* parent = nullptr;
+    uint32_t id = 0;
+    uint32_t n = 0;
+    bool leaves = false; // children are leaves
+    void* child[kMax];
+    size_t count[kMax];
+};
+
+template <typename Fn> bool OrderedList::for_each(Fn&& fn) const {
+    uint64_t v = version_;
+    for (const Leaf* leaf = head_; leaf; leaf = leaf->next) {
+        for (size_t i = 0; i < leaf->n; ++i) {
+            fn(leaf->items[i]);
+            if (version_ != v) return false;
+        }
+    }
+    return true;
+}
+
+} // namespace vyr::containers
+
+#endif

@@ -1,0 +1,214 @@
+// The ordered list behind linklist, checked step by step against a plain vector.
+#include "containers/ordered_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+using vyr::containers::OrderedList;
+
+namespace {
+
+struct Item {
+    int key;
+};
+
+long key_before(void* a, void* b) {
+    return static_cast<Item*>(a)->key < static_cast<Item*>(b)->key;
+}
+
+struct Model {
+    OrderedList list;
+    std::vector<void*> v;
+    std::vector<std::unique_ptr<Item>> pool;
+    std::mt19937 rng{12345};
+
+    Item* make(int key) {
+        pool.push_back(std::make_unique<Item>(Item{key}));
+        return pool.back().get();
+    }
+    size_t pick() { return std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng); }
+    int key() { return std::uniform_int_distribution<int>(0, 40)(rng); }
+
+    void insert_sorted(Item* it) {
+        auto at = std::upper_bound(v.begin(), v.end(), it,
+                                   [](void* a, void* b) { return key_before(a, b) != 0; });
+        size_t want = static_cast<size_t>(at - v.begin());
+        v.insert(at, it);
+        ASSERT_EQ(list.insert_sorted(it, key_before), want);
+    }
+
+    void check_around(size_t i) {
+        ASSERT_EQ(list.at(i), v[i]);
+        ASSERT_EQ(list.index_of(v[i]), i);
+        size_t ni = 0;
+        void* n = list.next(v[i], &ni);
+        if (i + 1 < v.size()) {
+            ASSERT_EQ(n, v[i + 1]);
+            ASSERT_EQ(ni, i + 1);
+        } else {
+            ASSERT_EQ(n, nullptr);
+            ASSERT_EQ(ni, OrderedList::npos);
+        }
+        void* p = list.prev(v[i], &ni);
+        ASSERT_EQ(p, i > 0 ? v[i - 1] : nullptr);
+    }
+
+    void check_all() {
+        ASSERT_TRUE(list.check());
+        ASSERT_EQ(list.size(), v.size());
+        std::vector<void*> seen;
+        list.for_each([&](void* it) { seen.push_back(it); });
+        ASSERT_EQ(seen, v);
+        if (!v.empty()) {
+            ASSERT_EQ(list.first(), v.front());
+            ASSERT_EQ(list.last(), v.back());
+        }
+    }
+
+    void step() {
+        int op = std::uniform_int_distribution<int>(0, 99)(rng);
+        bool grow = phase_grow;
+        if (v.empty() || op < (grow ? 45 : 20)) {
+            insert_sorted(make(key()));
+        } else if (op < (grow ? 60 : 30)) {
+            // Somewhere that keeps the list in order, so that sorted insertion stays defined.
+            size_t i = std::uniform_int_distribution<size_t>(0, v.size())(rng);
+            Item* it = make(i < v.size() ? static_cast<Item*>(v[i])->key
+                                         : static_cast<Item*>(v.back())->key);
+            v.insert(v.begin() + static_cast<long>(i), it);
+            ASSERT_EQ(list.insert_at(it, i), i);
+        } else if (op < (grow ? 70 : 60)) {
+            size_t i = pick();
+            ASSERT_TRUE(list.remove(v[i]));
+            ASSERT_FALSE(list.contains(v[i]));
+            v.erase(v.begin() + static_cast<long>(i));
+        } else if (op < (grow ? 75 : 80)) {
+            size_t i = pick();
+            ASSERT_EQ(list.remove_at(i), v[i]);
+            v.erase(v.begin() + static_cast<long>(i));
+        } else if (op < 99) {
+            check_around(pick());
+        } else {
+            // One item changes key, then the list is sorted again (what an edit of a time does).
+            std::stable_sort(v.begin(), v.end(),
+                             [](void* a, void* b) { return key_before(a, b) != 0; });
+            list.sort(key_before);
+            ASSERT_EQ(list.at(0), v[0]);
+            static_cast<Item*>(v[pick()])->key = key();
+            std::stable_sort(v.begin(), v.end(),
+                             [](void* a, void* b) { return key_before(a, b) != 0; });
+            list.sort(key_before);
+            for (int k = 0; k < 20; ++k)
+                check_around(pick());
+        }
+    }
+    bool phase_grow = true;
+};
+
+} // namespace
+
+TEST(OrderedList, RandomEditsMatchAVectorModel) {
+    Model m;
+    // Grow past several levels of inner nodes, then shrink to nothing, checking as we go.
+    for (int i = 0; i < 45000; ++i) {
+        m.step();
+        if (HasFatalFailure()) return;
+        if (i % 5000 == 0) m.check_all();
+    }
+    m.phase_grow = false;
+    while (!m.v.empty()) {
+        m.step();
+        if (HasFatalFailure()) return;
+        if (m.v.size() % 997 == 0) m.check_all();
+    }
+    m.check_all();
+}
+
+TEST(OrderedList, EqualKeysKeepTheirOrderOfInsertion) {
+    std::vector<Item> items(2000);
+    OrderedList list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].key = static_cast<int>(i % 7);
+        list.insert_sorted(&items[i], key_before);
+    }
+    // Within each key, items appear in the order they were inserted.
+    for (size_t i = 1; i < list.size(); ++i) {
+        auto* a = static_cast<Item*>(list.at(i - 1));
+        auto* b = static_cast<Item*>(list.at(i));
+        ASSERT_TRUE(a->key < b->key || (a->key == b->key && a < b)) << i;
+    }
+}
+
+TEST(OrderedList, SortIsStableWhetherFewOrManyItemsAreOutOfPlace) {
+    std::mt19937 rng(7);
+    for (size_t moved : {size_t{1}, size_t{3}, size_t{200}, size_t{5000}}) {
+        std::vector<Item> items(20000);
+        OrderedList list;
+        std::vector<void*> v;
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].key = static_cast<int>(i / 10);
+            list.append(&items[i]);
+            v.push_back(&items[i]);
+        }
+        for (size_t k = 0; k < moved; ++k)
+            items[rng() % items.size()].key = static_cast<int>(rng() % 2000);
+        std::stable_sort(v.begin(), v.end(),
+                         [](void* a, void* b) { return key_before(a, b) != 0; });
+        list.sort(key_before);
+        ASSERT_TRUE(list.check());
+        std::vector<void*> seen;
+        list.for_each([&](void* it) { seen.push_back(it); });
+        ASSERT_EQ(seen, v) << moved << " items moved";
+    }
+}
+
+TEST(OrderedList, RefusesNullAndDuplicateItems) {
+    Item a{1};
+    OrderedList list;
+    EXPECT_EQ(list.append(nullptr), OrderedList::npos);
+    EXPECT_EQ(list.append(&a), 0u);
+    EXPECT_EQ(list.append(&a), OrderedList::npos);
+    EXPECT_EQ(list.insert_sorted(&a, key_before), OrderedList::npos);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.next(&a, nullptr), nullptr);
+    Item absent{2};
+    size_t index = 0;
+    EXPECT_EQ(list.next(&absent, &index), nullptr);
+    EXPECT_EQ(index, OrderedList::npos);
+    EXPECT_FALSE(list.remove(&absent));
+}
+
+TEST(OrderedList, BoundsCountItemsBeforeAndNotAfterAProbe) {
+    std::vector<Item> items(3000);
+    OrderedList list;
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].key = static_cast<int>(i / 3) * 2; // each even key three times
+        list.append(&items[i]);
+    }
+    for (int k : {-1, 0, 1, 2, 999, 1998, 1999, 5000}) {
+        Item probe{k};
+        size_t lo = k <= 0 ? 0 : std::min<size_t>(3000, static_cast<size_t>((k + 1) / 2) * 3);
+        size_t hi = k < 0 ? 0 : std::min<size_t>(3000, static_cast<size_t>(k / 2 + 1) * 3);
+        EXPECT_EQ(list.lower_bound(&probe, key_before), lo) << k;
+        EXPECT_EQ(list.upper_bound(&probe, key_before), hi) << k;
+    }
+}
+
+TEST(OrderedList, ForEachStopsWhenTheListChangesUnderIt) {
+    std::vector<Item> items(600);
+    OrderedList list;
+    for (auto& it : items)
+        list.append(&it);
+    size_t calls = 0;
+    bool whole = list.for_each([&](void* it) {
+        ++calls;
+        if (calls == 10) list.remove(it);
+    });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(calls, 10u);
+    EXPECT_TRUE(list.check());
+}
