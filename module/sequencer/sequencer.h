@@ -15,6 +15,9 @@ struct seq_event {
 
 struct param_desc {
     vyr_symbol* name;
+    // The role in the form "setparam" takes it: 0 for none, else the role plus one (3, 4 and 5
+    // for the exclusive roles 2, 3 and 4). A saved "setparam" line that carries it as held
+    // therefore gives the role back. Read it through param_role() (params.h).
     int8_t role;
     void* outlet;
     int32_t lower;
@@ -63,11 +66,24 @@ struct sequencer {
     uint8_t loading;
     vyr_clock* retry_clock;
     mute_entry* mute_list;
-    int16_t output_busy;
+    int16_t output_busy; // a counter: outputs may nest through the patch
     vyr_critical lock;
     event_list* shared_list;
     vyr_object* window;
     uint8_t adding;
+    // Re-entry guards for steps that send values out: the patch may change the sequencer from
+    // inside an output. `events_epoch` rises whenever events may have been freed (a removal,
+    // a clear); `follow_epoch` whenever the reference lists or the follower's position may
+    // have changed (a reset, a removal, each follower step). A step compares them around each
+    // output and stops when they moved.
+    uint32_t events_epoch;
+    uint32_t follow_epoch;
+    // A run of "setparam" lines for indices 0, 1, ... in order (a saved parameter block): the
+    // next index expected and the roles the lines asked for (see params.cpp).
+    int8_t param_run_next;
+    int8_t param_run_roles[P_COUNT];
+    // The shared list when this sequencer created it (it frees it with itself).
+    event_list* created_list;
 };
 
 // Registers the scrivlet class with its methods (the last class ext_main registers).

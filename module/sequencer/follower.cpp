@@ -1,0 +1,155 @@
+#include "sequencer/follower.h"
+
+#include "sequencer/event_refs.h"
+#include "sequencer/event_store.h"
+#include "sequencer/message_args.h"
+#include "sequencer/transport.h"
+
+#include <array>
+
+namespace {
+
+// A score pitch q answers the played pitch p when they are equal, or an octave apart when
+// octave equivalence is on.
+bool pitch_matches(const sequencer* x, int32_t q, int32_t p) {
+    const int64_t a = q, b = p;
+    return a == b || (x->octave_equivalence && (a == b + 12 || a == b - 12));
+}
+
+// Remembers the epochs at the start of a follower step: the patch may change the sequencer
+// while one of our outputs goes out, and then the step ends there.
+struct follow_guard {
+    const sequencer* x;
+    uint32_t events_epoch;
+    uint32_t follow_epoch;
+    bool changed() const {
+        return x->events_epoch != events_epoch || x->follow_epoch != follow_epoch;
+    }
+};
+
+} // namespace
+
+void follower_input(sequencer* x) {
+    param_desc* p = x->params;
+    const int32_t pitch = p[P_PITCH].current;
+    if (p[P_VEL].received && p[P_VEL].current == 0) {
+        // The performer let go of a note: its matched score note goes out with velocity 0.
+        seq_event* e = pending_take_pitch(x, pitch);
+        if (!e) return;
+        if (x->pending_count > 0) --x->pending_count;
+        output_event(x, e, false);
+        return;
+    }
+    follow_note(x, pitch);
+}
+
+void follow_note(sequencer* x, int32_t p) {
+    ++x->follow_epoch;
+    const follow_guard guard{x, x->events_epoch, x->follow_epoch};
+
+    // 1. Where the score was left.
+    seq_event* const s = x->cursor;
+
+    // 2. Score notes passed over earlier may still be played; too old ones are dropped.
+    bool matched = false;
+    for (event_ref** link = &x->skipped_events; *link;) {
+        event_ref* r = *link;
+        seq_event* e = r->event;
+        if (pitch_matches(x, e->v[P_PITCH], p)) {
+            *link = r->next;
+            sysmem_freeptr(r);
+            matched = true;
+            output_event(x, e, true);
+            if (guard.changed()) return;
+        } else if (static_cast<int64_t>(x->last_match_time) - e->v[P_TIME] >= x->match_window) {
+            *link = r->next;
+            sysmem_freeptr(r);
+        } else {
+            link = &r->next;
+        }
+    }
+
+    // 3.
+    if (matched || !s) return;
+
+    // 4. Search ahead: the first lookahead + 1 channel-1 notes always, later ones only while
+    // they start within match_window of the last of those.
+    int k = 0;
+    bool limited = false;
+    int64_t limit = 0;
+    seq_event* m = nullptr;
+    for (seq_event* e = s; e; e = event_after(x, e)) {
+        x->cursor = e;
+        if (e->v[P_CHAN] != 1) continue;
+        if (limited && e->v[P_TIME] > limit) {
+            x->cursor = s; // no match: the score stays where it was
+            return;
+        }
+        if (pitch_matches(x, e->v[P_PITCH], p)) {
+            m = e;
+            break;
+        }
+        if (!limited && ++k > x->lookahead) {
+            limited = true;
+            limit = static_cast<int64_t>(e->v[P_TIME]) + x->match_window;
+        }
+    }
+    // Reaching the end of the score without a match and without passing the time limit takes
+    // the last event examined as the match: a patch may rely on the follower always reaching
+    // the end of the score.
+    if (!m) m = x->cursor;
+
+    // 5.
+    x->last_match_time = m->v[P_TIME];
+    if (x->pending_count < max_pending_matches && pending_append(x, m)) ++x->pending_count;
+
+    // 6. The accompaniment between the old and the new position plays at once; channel-1 notes
+    // passed over wait in skipped_events.
+    for (seq_event* e = s; e && e != m; e = event_after(x, e)) {
+        if (e->v[P_CHAN] == 1) {
+            skipped_push(x, e);
+        } else {
+            output_event(x, e, true);
+            if (guard.changed()) return;
+        }
+    }
+
+    // 7, 8.
+    output_event(x, m, true);
+    if (guard.changed()) return;
+    x->cursor = event_after(x, m);
+}
+
+void follower_follow(sequencer* x, vyr_long index) {
+    sequencer_reset(x);
+    x->last_match_time = 0;
+    x->cursor =
+        index < 0 ? nullptr
+                  : static_cast<seq_event*>(linklist_getindex(x->events, static_cast<long>(index)));
+    if (!x->cursor) {
+        object_post(x, "follow: out of range");
+        return;
+    }
+    x->mode = transport_mode::following;
+}
+
+void follower_followat(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
+    std::array<int64_t, 3> a{};
+    if (!read_int_args(x, s, argc, argv, a)) return;
+    sequencer_reset(x);
+    x->last_match_time = 0;
+    seq_event* found = locate_note(x, static_cast<int32_t>(a[0]), static_cast<int32_t>(a[1]),
+                                   static_cast<int32_t>(a[2]));
+    if (!found) return;
+    // The located note counts as played; following goes on from the one after it.
+    x->cursor = event_after(x, found);
+    if (x->cursor) x->mode = transport_mode::following;
+}
+
+void follower_params(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
+    std::array<int64_t, 3> a{};
+    if (!read_int_args(x, s, argc, argv, a)) return;
+    x->lookahead = static_cast<int16_t>(argc > 0 ? a[0] : 2);
+    x->match_window = static_cast<int16_t>(argc > 1 ? a[1] : 150);
+    x->octave_equivalence = static_cast<uint8_t>(argc > 2 ? a[2] : 0);
+}

@@ -1,0 +1,11 @@
+// Changes that the sequencer makes to its own events ("delay", a recorded note-off setting a
+// duration) are mirrored into the shared list silently: the editor shows the same sequence,
+// and the sequencer does not hear its own change back as a notification.
+#pragma once
+
+#include "sequencer/sequencer.h"
+
+// Copies value `index` of e into the shared list's copy of e.
+void mirror_value(sequencer* x, const seq_event* e, int index);
+// Moves every event of the shared list by delta milliseconds.
+void mirror_shift(sequencer* x, int64_t delta);
