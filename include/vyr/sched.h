@@ -34,7 +34,7 @@ void defer_low(void* owner, vyr_deferfn fn, vyr_symbol* s, long argc, vyr_atom* 
 // ---------------------------------------------------------------------------------------------
 // Critical regions (a recursive lock). Any thread.
 
-typedef struct vyr_critical* vyr_critical;
+typedef struct vyr_critical_region* vyr_critical; // opaque
 void critical_new(vyr_critical* c);
 void critical_enter(vyr_critical c);
 void critical_exit(vyr_critical c);

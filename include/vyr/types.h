@@ -75,6 +75,8 @@ typedef struct vyr_atom {
 // argument form implies (see class_addmethod); internal (VYR_A_CANT) methods are cast by
 // their callers to the signature documented for that message.
 typedef void* (*vyr_method)(void* x);
+// Casts any function to vyr_method (through a function type that -Wcast-function-type accepts).
+#define VYR_METHOD(f) ((vyr_method)(void (*)(void))(f))
 
 typedef struct vyr_rect {
     double x, y, width, height;

@@ -1,0 +1,176 @@
+// Classes: creation, method tables in the order methods were added, registration by namespace.
+#include "core/host_state.h"
+
+#include <cstdarg>
+
+// The hash table comes from the containers room; until it is linked in, the "methods" table is
+// simply not offered.
+#pragma weak hashtab_new
+#pragma weak hashtab_store
+
+namespace vyr {
+
+namespace {
+
+// The record of a method object: the entry of a class's "methods" table.
+struct MethodObject {
+    vyr_object ob;
+    vyr_symbol* name;
+};
+
+} // namespace
+
+const MethodEntry* find_method(vyr_class* c, vyr_symbol* name) {
+    if (!c || !name) return nullptr;
+    auto it = c->methods.find(name);
+    return it == c->methods.end() ? nullptr : &it->second;
+}
+
+std::vector<vyr_symbol*> class_method_names(vyr_class* c) {
+    return c ? c->method_order : std::vector<vyr_symbol*>{};
+}
+
+int class_method_form(vyr_class* c, vyr_symbol* name) {
+    const MethodEntry* m = find_method(c, name);
+    return m ? m->form : -1;
+}
+
+Extension* class_extension(vyr_class* c, const void* key) {
+    if (!c) return nullptr;
+    for (auto& [k, ext] : c->extensions)
+        if (k == key) return ext.get();
+    return nullptr;
+}
+
+void class_set_extension(vyr_class* c, const void* key, std::unique_ptr<Extension> ext) {
+    if (!c) return;
+    for (auto& [k, e] : c->extensions)
+        if (k == key) {
+            e = std::move(ext);
+            return;
+        }
+    c->extensions.emplace_back(key, std::move(ext));
+}
+
+vyr_class* method_object_class() {
+    static vyr_class* c = [] {
+        vyr_class* m = class_new("method", nullptr, nullptr, sizeof(MethodObject), nullptr, 0);
+        return m;
+    }();
+    return c;
+}
+
+} // namespace vyr
+
+using vyr::Registry;
+
+extern "C" {
+
+VYR_EXPORT vyr_class* class_new(const char* name, vyr_method newfn, vyr_method freefn, long size,
+                                vyr_method /*menufn*/, short type, ...) {
+    if (!name || !*name) return nullptr;
+    auto c = std::make_unique<vyr_class>();
+    c->name = gensym(name);
+    c->newfn = newfn;
+    c->freefn = freefn;
+    c->size =
+        size < static_cast<long>(sizeof(vyr_object)) ? static_cast<long>(sizeof(vyr_object)) : size;
+    // The constructor's form is its first argument type; the rest of the list is not used.
+    c->ctor_form = type;
+    if (type != VYR_A_NOTHING) {
+        va_list ap;
+        va_start(ap, type);
+        for (int i = 0; i < 16 && va_arg(ap, int) != VYR_A_NOTHING; ++i) {
+        }
+        va_end(ap);
+    }
+    vyr_class* result = c.get();
+    Registry::get().classes.push_back(std::move(c));
+    return result;
+}
+
+VYR_EXPORT vyr_err class_addmethod(vyr_class* c, vyr_method m, const char* name, ...) {
+    if (!c || !m || !name) return VYR_ERR_INVALID_PTR;
+    va_list ap;
+    va_start(ap, name);
+    int form = va_arg(ap, int);
+    // Forms after the first are not used; read up to the terminating 0.
+    if (form != VYR_A_NOTHING)
+        for (int i = 0; i < 16 && va_arg(ap, int) != VYR_A_NOTHING; ++i) {
+        }
+    va_end(ap);
+    vyr_symbol* s = gensym(name);
+    auto [it, inserted] = c->methods.try_emplace(s);
+    it->second.fn = m;
+    it->second.form = form;
+    if (inserted) {
+        c->method_order.push_back(s);
+        if (c != vyr::method_object_class()) {
+            auto* mo = static_cast<vyr::MethodObject*>(object_alloc(vyr::method_object_class()));
+            if (mo) mo->name = s;
+            it->second.method_object = &mo->ob;
+        }
+        if (c->methods_table && it->second.method_object && &hashtab_store)
+            hashtab_store(c->methods_table, s, it->second.method_object);
+    }
+    return VYR_ERR_NONE;
+}
+
+VYR_EXPORT vyr_err class_register(vyr_symbol* name_space, vyr_class* c) {
+    if (!c) return VYR_ERR_INVALID_PTR;
+    Registry& r = Registry::get();
+    vyr_symbol* ns = name_space ? name_space : vyr::common().s_nobox;
+    auto [it, inserted] = r.registered.try_emplace({ns, c->name}, c);
+    if (!inserted && it->second != c) return VYR_ERR_GENERIC;
+    c->name_space = ns;
+    if (ns == vyr::common().s_box) c->flags |= VYR_CLASS_FLAG_BOX;
+    return VYR_ERR_NONE;
+}
+
+VYR_EXPORT void class_addflags(vyr_class* c, long flags) {
+    if (c) c->flags |= flags;
+}
+
+VYR_EXPORT vyr_symbol* class_nameget(vyr_class* c) {
+    return c ? c->name : nullptr;
+}
+
+VYR_EXPORT vyr_class* class_findbyname(vyr_symbol* name_space, vyr_symbol* classname) {
+    Registry& r = Registry::get();
+    auto find = [&](vyr_symbol* ns) -> vyr_class* {
+        auto it = r.registered.find({ns, classname});
+        return it == r.registered.end() ? nullptr : it->second;
+    };
+    if (name_space && name_space != vyr::common().s_empty) return find(name_space);
+    // No namespace: boxes first, then the other classes.
+    if (vyr_class* c = find(vyr::common().s_box)) return c;
+    return find(vyr::common().s_nobox);
+}
+
+VYR_EXPORT void* class_extra_lookup(vyr_class* c, vyr_symbol* name) {
+    if (!c || name != gensym("methods")) return nullptr;
+    if (!c->methods_table) {
+        if (!&hashtab_new || !&hashtab_store) return nullptr;
+        c->methods_table = hashtab_new(0);
+        for (vyr_symbol* s : c->method_order) {
+            vyr_object* mo = c->methods[s].method_object;
+            if (mo) hashtab_store(c->methods_table, s, mo);
+        }
+    }
+    return c->methods_table;
+}
+
+VYR_EXPORT vyr_err class_addcommand(vyr_class* c, vyr_method handler, vyr_method enabler, long arg,
+                                    const char* name) {
+    if (!c || !name) return VYR_ERR_INVALID_PTR;
+    vyr_symbol* s = gensym(name);
+    for (auto& cmd : c->commands)
+        if (cmd.name == s) {
+            cmd = {s, handler, enabler, arg};
+            return VYR_ERR_NONE;
+        }
+    c->commands.push_back({s, handler, enabler, arg});
+    return VYR_ERR_NONE;
+}
+
+} // extern "C"

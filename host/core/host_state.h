@@ -1,0 +1,82 @@
+// What one Host holds: console, scheduler, deferred work, global names, patchers, tracing.
+#pragma once
+
+#include "core/state.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+struct vyr_clock {
+    vyr_object ob;
+    void* owner;
+    vyr_method fn;
+    vyr::HostState* host; // null once its host is gone
+    bool set;
+    double due;
+    uint64_t order;
+};
+
+struct vyr_critical_region {
+    std::recursive_mutex mutex;
+};
+
+namespace vyr {
+
+struct Deferred {
+    void* owner = nullptr;
+    vyr_deferfn fn = nullptr;
+    vyr_symbol* s = nullptr;
+    std::vector<vyr_atom> atoms;
+};
+
+// A name in the global-name table.
+struct GlobalName {
+    vyr_object* bound = nullptr;
+    // Objects that referenced the name, with their count of references.
+    std::vector<std::pair<vyr_object*, long>> referrers;
+};
+
+struct HostState {
+    Host* owner = nullptr;
+    Host* previous = nullptr; // the host that was current before this one
+
+    ConsoleSink console;
+
+    // Clocks in due order; equal times in the order they were set.
+    double now = 0;
+    uint64_t clock_order = 0;
+    std::set<std::tuple<double, uint64_t, vyr_clock*>> clocks;
+    std::unordered_set<vyr_clock*> all_clocks;
+    std::unordered_map<void*, std::vector<vyr_clock*>> clocks_by_owner;
+    bool realtime = false;
+
+    // Deferred work may be queued from any thread.
+    std::mutex defer_mutex;
+    std::deque<Deferred> defer_high;
+    std::deque<Deferred> defer_low;
+
+    std::unordered_map<vyr_symbol*, GlobalName> global_names;
+    std::unordered_map<vyr_object*, std::vector<vyr_symbol*>> names_of; // x -> names it uses
+
+    vyr_object* top_patcher = nullptr;
+    std::vector<vyr_object*> constructing; // patchers whose box constructors are running
+
+    TraceHook trace_hook;
+    std::unordered_set<vyr_object*> traced;
+    int delivery_depth = 0;
+
+    std::string default_folder;
+
+    void fire_clock(vyr_clock* c);
+};
+
+// The current host's state.
+HostState& host_state();
+
+} // namespace vyr

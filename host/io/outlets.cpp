@@ -1,0 +1,145 @@
+// Outlets: each new outlet goes to the left of the existing ones. Sending goes depth-first to
+// every connected inlet in the order the connections were made; a traced owner's messages are
+// reported as they leave, before delivery.
+#include "core/host_state.h"
+
+#include <algorithm>
+
+namespace vyr {
+
+bool dispatch_typed(vyr_object* x, vyr_symbol* s, long argc, const vyr_atom* argv);
+void report_not_understood(void* x, vyr_symbol* s);
+Inlet* find_inlet(vyr_object* x, long number);
+
+namespace {
+
+// Deeper chains than this are a feedback loop without a delay; they are cut, not followed
+// until the stack runs out.
+constexpr int max_delivery_depth = 1000;
+
+long outlet_index(const Outlet* o) {
+    vyr_object_state* st = state_of(o->owner);
+    if (!st) return -1;
+    for (size_t i = 0; i < st->outlets.size(); ++i)
+        if (st->outlets[i].get() == o) return static_cast<long>(i);
+    return -1;
+}
+
+void deliver_to_inlet(vyr_object* to, long inlet, vyr_symbol* s, long argc, const vyr_atom* argv) {
+    vyr_common_symbols& k = common();
+    if (inlet == 0) {
+        if (!dispatch_typed(to, s, argc, argv)) report_not_understood(to, s);
+        return;
+    }
+    Inlet* in = find_inlet(to, inlet);
+    if (!in) return;
+    bool number = (s == k.s_int || s == k.s_float || s == k.s_list) && argc > 0 &&
+                  (argv[0].a_type == VYR_A_LONG || argv[0].a_type == VYR_A_FLOAT);
+    if (!number) {
+        object_error(to, "inlet %ld: expects a number, not \"%s\"", inlet, s->s_name);
+        return;
+    }
+    vyr_atom n;
+    atom_setlong(&n, atom_getlong(&argv[0]));
+    if (!dispatch_typed(to, in->selector, 1, &n)) report_not_understood(to, in->selector);
+}
+
+} // namespace
+
+void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
+    if (!o || !o->owner || !s) return;
+    HostState& h = host_state();
+    if (h.trace_hook && h.traced.count(o->owner))
+        h.trace_hook(o->owner, outlet_index(o), s,
+                     std::span<const vyr_atom>(argv, static_cast<size_t>(argc > 0 ? argc : 0)));
+    if (o->connections.empty()) return;
+    if (h.delivery_depth >= max_delivery_depth) {
+        object_error(o->owner, "message loop without a delay: \"%s\" dropped", s->s_name);
+        return;
+    }
+    // A receiver may connect, disconnect or free boxes: deliver along a snapshot, skipping
+    // receivers that went away or were disconnected meanwhile.
+    std::vector<std::pair<Connection, uint64_t>> targets;
+    targets.reserve(o->connections.size());
+    for (const Connection& c : o->connections)
+        targets.emplace_back(c, object_serial(c.to));
+    const uint64_t owner_serial = object_serial(o->owner);
+    vyr_object* owner = o->owner;
+    std::vector<vyr_atom> atoms(argv, argv + (argc > 0 ? argc : 0));
+    ++h.delivery_depth;
+    for (auto& [c, serial] : targets) {
+        if (!object_is_live(owner) || object_serial(owner) != owner_serial) break;
+        if (!object_is_live(c.to) || object_serial(c.to) != serial) continue;
+        bool connected =
+            std::any_of(o->connections.begin(), o->connections.end(),
+                        [&](const Connection& k) { return k.to == c.to && k.inlet == c.inlet; });
+        if (!connected) continue;
+        deliver_to_inlet(c.to, c.inlet, s, static_cast<long>(atoms.size()),
+                         atoms.empty() ? nullptr : atoms.data());
+    }
+    --h.delivery_depth;
+}
+
+long object_outlet_count(void* x) {
+    vyr_object_state* st = state_of(x);
+    return st ? static_cast<long>(st->outlets.size()) : 0;
+}
+
+void* object_outlet(void* x, long index) {
+    vyr_object_state* st = state_of(x);
+    if (!st || index < 0 || index >= static_cast<long>(st->outlets.size())) return nullptr;
+    return st->outlets[static_cast<size_t>(index)].get();
+}
+
+} // namespace vyr
+
+using vyr::Outlet;
+
+extern "C" {
+
+VYR_EXPORT void* outlet_new(void* x, const char* /*type*/) {
+    auto* ob = static_cast<vyr_object*>(x);
+    vyr_object_state* st = vyr::state_of(ob);
+    if (!st) return nullptr;
+    auto o = std::make_unique<Outlet>();
+    o->owner = ob;
+    Outlet* result = o.get();
+    st->outlets.push_front(std::move(o));
+    return result;
+}
+
+VYR_EXPORT void* intout(void* x) {
+    return outlet_new(x, "int");
+}
+
+VYR_EXPORT void* outlet_bang(void* o) {
+    vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_bang, 0, nullptr);
+    return nullptr;
+}
+
+VYR_EXPORT void* outlet_int(void* o, vyr_long n) {
+    vyr_atom a;
+    atom_setlong(&a, n);
+    vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_int, 1, &a);
+    return nullptr;
+}
+
+VYR_EXPORT void* outlet_float(void* o, double f) {
+    vyr_atom a;
+    atom_setfloat(&a, f);
+    vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_float, 1, &a);
+    return nullptr;
+}
+
+VYR_EXPORT void* outlet_list(void* o, vyr_symbol* s, short argc, vyr_atom* argv) {
+    (void)s;
+    vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_list, argc, argv);
+    return nullptr;
+}
+
+VYR_EXPORT void* outlet_anything(void* o, vyr_symbol* s, short argc, vyr_atom* argv) {
+    vyr::outlet_send(static_cast<Outlet*>(o), s ? s : vyr::common().s_bang, argc, argv);
+    return nullptr;
+}
+
+} // extern "C"
