@@ -6,6 +6,7 @@
 #include "sequencer/sequencer.h"
 #include "sequencer/sequencer_lifecycle.h"
 #include "sequencer/transport.h"
+#include "sequencer/window_messages.h"
 
 #include "module_globals.h"
 
@@ -54,6 +55,7 @@ void sequencer_register_class() {
     class_addmethod(c, as_method(transport_startat), "startat", VYR_A_GIMME, 0);
     class_addmethod(c, as_method(follower_followat), "followat", VYR_A_GIMME, 0);
     class_addmethod(c, as_method(store_delay), "delay", VYR_A_LONG, 0);
+    window_messages_register(c); // "dblclick" (labelled "Edit"), "open", "wclose"
     class_addmethod(c, as_method(store_notify), "notify", VYR_A_CANT, 0);
     class_addmethod(c, as_method(recording_restore), "restore", 0);
     class_addmethod(c, as_method(params_mute), "mute", VYR_A_GIMME, 0);
