@@ -123,7 +123,6 @@ VYR_EXPORT vyr_err class_register(vyr_symbol* name_space, vyr_class* c) {
     auto [it, inserted] = r.registered.try_emplace({ns, c->name}, c);
     if (!inserted && it->second != c) return VYR_ERR_GENERIC;
     c->name_space = ns;
-    if (ns == vyr::common().s_box) c->flags |= VYR_CLASS_FLAG_BOX;
     return VYR_ERR_NONE;
 }
 

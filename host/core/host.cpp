@@ -25,6 +25,8 @@ void stdout_sink(const ConsoleLine& line) {
 
 // Defined by the rooms that keep state in the host.
 vyr_object* patcher_make_top();
+void print_register();
+void delay_register();
 void sched_release(HostState& h);
 void globalnames_release(HostState& h);
 
@@ -36,6 +38,13 @@ Host::Host() : state_(std::make_unique<HostState>()) {
     state_->owner = this;
     state_->console = stdout_sink;
     live_hosts().push_back(this);
+    // The standard boxes are classes, and classes belong to the process: register them once.
+    static bool standard_boxes = [] {
+        print_register();
+        delay_register();
+        return true;
+    }();
+    (void)standard_boxes;
     state_->top_patcher = patcher_make_top();
 }
 

@@ -76,6 +76,7 @@ struct vyr_object_state {
     // Membership of a patcher.
     vyr_object* patcher = nullptr;
     vyr_symbol* box_name = nullptr;
+    std::vector<vyr_atom> box_args; // a box's creation arguments (a patch saves them)
     vyr::Extensions extensions;
     bool freeing = false;
 };

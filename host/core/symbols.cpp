@@ -54,10 +54,6 @@ extern "C" VYR_EXPORT vyr_symbol* symbol_unique(void) {
     }
 }
 
-extern "C" VYR_EXPORT vyr_symbol* gensym_tr(const char* text) {
-    return gensym(text);
-}
-
 extern "C" VYR_EXPORT vyr_common_symbols* common_symbols_gettable(void) {
     static vyr_common_symbols* table = [] {
         vyr_common_symbols& c = Registry::get().common;

@@ -1,0 +1,119 @@
+// The command registry and the Runner that commands act on.
+#include "commands.h"
+#include "script_parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace vyr::tool {
+
+namespace {
+
+std::map<std::string, Command, std::less<>>& registry() {
+    static std::map<std::string, Command, std::less<>> commands;
+    return commands;
+}
+
+CommandFn& opener() {
+    static CommandFn fn;
+    return fn;
+}
+
+// Scripts may run scripts, but not without end.
+constexpr int max_script_depth = 16;
+
+} // namespace
+
+bool register_command(Command command) {
+    std::string name = command.name;
+    registry()[name] = std::move(command);
+    return true;
+}
+
+const Command* find_command(std::string_view name) {
+    auto it = registry().find(name);
+    return it == registry().end() ? nullptr : &it->second;
+}
+
+std::vector<const Command*> all_commands() {
+    std::vector<const Command*> out;
+    for (auto& [name, c] : registry())
+        out.push_back(&c);
+    return out;
+}
+
+bool set_patch_opener(CommandFn fn) {
+    opener() = std::move(fn);
+    return true;
+}
+
+const CommandFn& patch_opener() {
+    return opener();
+}
+
+std::pair<std::string, std::string> split_first(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t i = 0;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    size_t j = i;
+    while (j < text.size() && !blank(text[j]))
+        ++j;
+    size_t k = j;
+    while (k < text.size() && blank(text[k]))
+        ++k;
+    size_t e = text.size();
+    while (e > k && blank(text[e - 1]))
+        --e;
+    return {std::string(text.substr(i, j - i)), std::string(text.substr(k, e - k))};
+}
+
+double parse_number(std::string_view command, std::string_view text) {
+    std::string t(text);
+    char* end = nullptr;
+    double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != '\0' || !std::isfinite(v))
+        throw Failure(std::string(command) + ": not a number: '" + t + "'");
+    return v;
+}
+
+vyr_object* Runner::box(std::string_view name) {
+    std::string n(name);
+    vyr_object* b = n.empty() ? nullptr : patcher_find_box(top(), gensym(n.c_str()));
+    if (!b) throw Failure("unknown box '" + n + "'");
+    return b;
+}
+
+void Runner::run(const std::string& name, const std::string& argument) {
+    const Command* c = find_command(name);
+    if (!c) throw Failure("unknown command '" + name + "' (see vyr --help)");
+    if (c->arg == Arg::required && argument.empty())
+        throw Failure(name + ": needs an argument " + c->usage);
+    if (c->arg == Arg::none && !argument.empty()) throw Failure(name + ": takes no argument");
+    c->run(*this, argument);
+}
+
+void Runner::run_script(const std::string& path) {
+    if (script_depth_ >= max_script_depth) throw Failure(path + ": scripts nested too deeply");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Failure(path + ": cannot read the script");
+    std::stringstream text;
+    text << in.rdbuf();
+    ++script_depth_;
+    struct Depth {
+        int& d;
+        ~Depth() { --d; }
+    } depth{script_depth_};
+    for (const ScriptLine& line : parse_script(text.str())) {
+        try {
+            run(line.command, line.argument);
+        } catch (const Failure& f) {
+            throw Failure(path + ":" + std::to_string(line.line) + ": " + f.what());
+        }
+    }
+}
+
+} // namespace vyr::tool
