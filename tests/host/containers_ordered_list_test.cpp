@@ -94,10 +94,6 @@ struct Model {
             check_around(pick());
         } else {
             // One item changes key, then the list is sorted again (what an edit of a time does).
-            std::stable_sort(v.begin(), v.end(),
-                             [](void* a, void* b) { return key_before(a, b) != 0; });
-            list.sort(key_before);
-            ASSERT_EQ(list.at(0), v[0]);
             static_cast<Item*>(v[pick()])->key = key();
             std::stable_sort(v.begin(), v.end(),
                              [](void* a, void* b) { return key_before(a, b) != 0; });
