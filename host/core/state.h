@@ -101,6 +101,7 @@ struct Attribute {
     // Attributes of one object (not of a class) keep their value here.
     bool object_level = false;
     std::vector<vyr_atom> value;
+    ~Attribute();
 };
 
 // An inlet n >= 1 made by intin: numbers there arrive as "in<n>".

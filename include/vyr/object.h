@@ -178,7 +178,9 @@ vyr_err object_getvalueof(void* x, long* argc, vyr_atom** argv);
 // Attributes
 //
 // Attribute types (symbols): "char", "long", "atom_long", "float32", "float64", "symbol",
-// "object". Setter: vyr_err set(x, void* attr, long argc, vyr_atom* argv).
+// "object", "atom". Fields they are stored in: "char" int8_t, "long" and "atom_long" vyr_long
+// (64-bit), "float32" float, "float64" double, "symbol" vyr_symbol*, "object" void*, "atom"
+// vyr_atom. Setter: vyr_err set(x, void* attr, long argc, vyr_atom* argv).
 // Getter: vyr_err get(x, void* attr, long* argc, vyr_atom** argv) (allocates *argv when null).
 // Every set through the attribute interface (a message of the attribute's name, the
 // object_attr_set* calls, attr_args_process, attr_dictionary_process) sends "attr_modified" to
