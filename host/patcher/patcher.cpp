@@ -148,6 +148,7 @@ vyr_object* patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol
     if (d) object_free(d);
     if (!box) return set_error(std::string(classname->s_name) + ": could not create the box");
     add_entry(p, box, name);
+    if (box->o_state) box->o_state->box_args.assign(args.begin(), args.end());
     return box;
 }
 

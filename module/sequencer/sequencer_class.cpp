@@ -1,4 +1,5 @@
 // The scrivlet class: its whole message surface in one table, in the order users see it.
+#include "files/file_commands.h"
 #include "sequencer/event_store.h"
 #include "sequencer/follower.h"
 #include "sequencer/params.h"
@@ -63,6 +64,7 @@ void sequencer_register_class() {
     class_addmethod(c, as_method(params_unmuteall), "unmuteall", 0);
     class_addmethod(c, as_method(params_setparam), "setparam", VYR_A_GIMME, 0);
     class_addmethod(c, as_method(follower_params), "params", VYR_A_GIMME, 0);
+    file_commands_register(c); // save, import, read, export, write, writevyr
     class_addmethod(c, as_method(params_assist), "assist", VYR_A_CANT, 0);
     class_addmethod(c, as_method(store_dump), "dump", 0);
     mark_method(c, "dump", "undocumented", "long", "1");

@@ -1,0 +1,54 @@
+// The host's file-side state: folder ids, the default folder, the folders searched for files,
+// and the queue of prepared dialog answers. One per host; the runner fills it from its
+// commands (--dir, a loaded patch's folder, --dialog).
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <vyr/types.h>
+
+namespace vyr::files {
+
+// One prepared answer of a file dialog: cancel, or a path with an optional type.
+struct dialog_answer {
+    bool cancel = true;
+    std::string path;               // as given: absolute or relative to the default folder
+    std::optional<vyr_fourcc> type; // given type, else taken from the file
+};
+
+struct files_state {
+    std::vector<std::string> folders;  // folder id k is folders[k - 1]
+    std::vector<short> search_folders; // searched after the default folder (patch folders)
+    std::deque<dialog_answer> dialog_answers;
+    bool autoextension = false;
+};
+
+// The state of the current host (kept with its top patcher, so it ends with the host).
+files_state& current_files();
+
+// Folder id of a directory (absolute or relative to the process's directory), registering it
+// on first use; 0 when the text is empty or too long for a folder name.
+short folder_id(std::string_view dir);
+// The directory of a folder id, or null for 0 and unknown ids.
+const std::string* folder_dir(short path);
+// The full path of `name` in folder `path`: absolute names stay; relative names go into the
+// folder, or the default folder for 0. Empty when `name` is empty or the path is unknown.
+std::string full_path(std::string_view name, short path);
+
+// The default folder: the host's (the runner's --dir), else the process's current directory.
+short default_folder();
+// Adds a folder that locatefile searches after the default one (a loaded patch's folder).
+void add_search_folder(std::string_view dir);
+// Parses "cancel" or "PATH [TYPE]" and queues it; false with `why` set when it is not one.
+bool queue_dialog_answer(std::string_view text, std::string& why);
+
+// 'Midi' by "MThd", 'vyrb' by the binary message-list magic, else 'TEXT'.
+vyr_fourcc file_type_by_content(const std::string& fullpath);
+// "Midi", "TEXT", "vyrb" and back; 0 for a word that is none of them.
+vyr_fourcc type_from_word(std::string_view word);
+std::string type_word(vyr_fourcc type);
+
+} // namespace vyr::files

@@ -1,0 +1,139 @@
+// The module's buffered file.
+#include "files/file_io.h"
+
+short file_io::open(const char* name, short folder, vyr_fourcc type) {
+    vyr_filehandle fh = nullptr;
+    short err = type == 0 ? path_opensysfile(name, folder, &fh, VYR_PERM_READ)
+                          : path_createsysfile(name, folder, type, &fh);
+    if (err) return err;
+    if (!fh) return short(VYR_ERR_GENERIC);
+    handle_ = fh;
+    folder_ = folder;
+    cursor_ = read_end_ = 0;
+    ended_ = false;
+    writing_ = type != 0;
+    write_error_ = 0;
+    return 0;
+}
+
+vyr_err file_io::close() {
+    if (!handle_) return 0;
+    if (writing_) flush();
+    vyr_err err = sysfile_close(handle_);
+    if (err && !write_error_) write_error_ = err;
+    handle_ = nullptr;
+    cursor_ = read_end_ = 0;
+    writing_ = false;
+    return write_error_;
+}
+
+int file_io::read_byte() {
+    if (ended_ || !handle_) return -1;
+    if (cursor_ >= read_end_) {
+        long count = buffer_size;
+        if (sysfile_read(handle_, &count, buffer_.data()) != 0 || count <= 0) {
+            ended_ = true;
+            return -1;
+        }
+        cursor_ = 0;
+        read_end_ = count;
+    }
+    return buffer_[size_t(cursor_++)];
+}
+
+long file_io::read_bytes(uint8_t* dest, long count) {
+    long got = 0;
+    while (got < count) {
+        int b = read_byte();
+        if (b < 0) break;
+        dest[got++] = uint8_t(b);
+    }
+    return got;
+}
+
+uint64_t file_io::skip(uint64_t count) {
+    uint64_t done = 0;
+    while (done < count && read_byte() >= 0)
+        ++done;
+    return done;
+}
+
+vlq_status file_io::read_vlq(uint32_t& value) {
+    value = 0;
+    for (int k = 0; k < vlq_max_bytes; ++k) {
+        int b = read_byte();
+        if (b < 0) return vlq_status::no_data;
+        value = (value << 7) | uint32_t(b & 0x7F);
+        if (!(b & 0x80)) return vlq_status::ok;
+    }
+    // A fifth byte would push the value past 28 bits: no MIDI file holds one.
+    return vlq_status::overflow;
+}
+
+bool file_io::flush() {
+    if (!handle_ || !writing_ || cursor_ == 0) return write_error_ == 0;
+    if (write_error_) {
+        cursor_ = 0;
+        return false;
+    }
+    const long want = cursor_;
+    long count = want;
+    vyr_err err = sysfile_write(handle_, &count, buffer_.data());
+    cursor_ = 0;
+    if (err || count != want) {
+        write_error_ = err ? err : VYR_ERR_GENERIC;
+        ended_ = true;
+        return false;
+    }
+    return true;
+}
+
+int file_io::write_byte(uint8_t b) {
+    if (!handle_ || !writing_ || write_error_) return -1;
+    if (cursor_ >= buffer_size && !flush()) return -1;
+    buffer_[size_t(cursor_++)] = b;
+    return b;
+}
+
+long file_io::write_bytes(const uint8_t* src, long count) {
+    for (long k = 0; k < count; ++k)
+        if (write_byte(src[k]) < 0) return k;
+    return count;
+}
+
+int file_io::write_vlq(uint32_t value) {
+    value &= 0x0FFFFFFF;
+    uint8_t bytes[vlq_max_bytes];
+    int n = 0;
+    do {
+        bytes[n++] = uint8_t(value & 0x7F);
+        value >>= 7;
+    } while (value && n < vlq_max_bytes);
+    for (int k = n - 1; k >= 0; --k)
+        write_byte(uint8_t(bytes[k] | (k ? 0x80 : 0)));
+    return n;
+}
+
+long file_io::tell() {
+    if (!handle_ || !flush()) return -1;
+    long pos = 0;
+    if (vyr_err err = sysfile_getpos(handle_, &pos)) {
+        write_error_ = err;
+        ended_ = true;
+        return -1;
+    }
+    return pos;
+}
+
+void file_io::seek(long pos) {
+    if (!handle_ || !flush()) return;
+    if (vyr_err err = sysfile_setpos(handle_, VYR_SYSFILE_FROMSTART, pos)) {
+        write_error_ = err;
+        ended_ = true;
+    }
+}
+
+file_io& module_file() {
+    static file_io the_file;
+    return the_file;
+}

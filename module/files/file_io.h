@@ -1,0 +1,62 @@
+// The module's one buffered file, shared by the MIDI reader and writer: bytes go through a
+// 1024-byte buffer, one host read or write per 1024 bytes. Main thread only; one file at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vyr/vyr.h>
+
+// What reading a variable-length quantity gave.
+enum class vlq_status { ok, no_data, overflow };
+
+class file_io {
+  public:
+    static constexpr long buffer_size = 1024;
+    // Longest variable-length quantity a MIDI file may hold: 4 bytes, 28 bits.
+    static constexpr int vlq_max_bytes = 4;
+
+    // type 0 opens an existing file for reading; any other type creates the file with that type
+    // code for writing. Returns 0, or the host's error code (nothing changes then).
+    short open(const char* name, short folder, vyr_fourcc type);
+    // Writes out what is buffered (when writing) and closes. Returns 0, or the first error of
+    // any write, seek or the close since the file was opened.
+    vyr_err close();
+    bool is_open() const { return handle_ != nullptr; }
+
+    // Reading. read_byte gives 0..255, or -1 when there is no more data (and from then on).
+    int read_byte();
+    long read_bytes(uint8_t* dest, long count);
+    // Skips count bytes; returns how many were there.
+    uint64_t skip(uint64_t count);
+    vlq_status read_vlq(uint32_t& value);
+
+    // Writing. A failed host write sets ended and remembers the error; later writes do nothing.
+    int write_byte(uint8_t b);
+    long write_bytes(const uint8_t* src, long count);
+    // Writes a quantity as 1 to 4 bytes (value below 2^28) and returns how many it wrote.
+    int write_vlq(uint32_t value);
+    // Writes out the buffer, then returns the file position (-1 after an error).
+    long tell();
+    // Writes out the buffer, then moves to pos bytes from the start.
+    void seek(long pos);
+
+    bool ended() const { return ended_; }
+    // The first error of a write, seek or close (0 when all went well).
+    vyr_err write_error() const { return write_error_; }
+    short folder() const { return folder_; }
+
+  private:
+    bool flush();
+
+    vyr_filehandle handle_ = nullptr;
+    short folder_ = 0;
+    std::array<uint8_t, buffer_size> buffer_{};
+    long cursor_ = 0;
+    long read_end_ = 0;
+    bool ended_ = false;
+    bool writing_ = false;
+    vyr_err write_error_ = 0;
+};
+
+// The module's one buffered file.
+file_io& module_file();

@@ -1,0 +1,100 @@
+// Saving a sequence as message lines, and reading such lines back into a sequencer.
+#include "files/message_list.h"
+
+#include "module_globals.h"
+#include "sequencer/sequencer.h"
+
+namespace {
+
+vyr_symbol* class_word() {
+    return reinterpret_cast<vyr_symbol*>(g_module.file_class_word);
+}
+
+vyr_symbol* sym_of(const vyr_atom* a) {
+    return a->a_type == VYR_A_SYM ? a->a_w.w_sym : nullptr;
+}
+
+// The messages a saved sequence sends its sequencer: its parameter lines, "restore", event
+// lines (numbers) and "stop". Anything else in a file (a file command, say) is refused.
+bool is_saved_sequence_line(long argc, const vyr_atom* argv) {
+    if (argc < 2 || sym_of(&argv[0]) != gensym("#X")) return false;
+    if (argv[1].a_type == VYR_A_LONG || argv[1].a_type == VYR_A_FLOAT) return true;
+    vyr_symbol* s = sym_of(&argv[1]);
+    return s == gensym("setparam") || s == gensym("restore") || s == gensym("stop");
+}
+
+} // namespace
+
+void message_list_save(sequencer* x, vyr_binbuf* b) {
+    vyr_symbol* hash_x = gensym("#X");
+    binbuf_vinsert(b, "sss", g_module.header_word, class_word(), x->name);
+    for (int i = 0; i < P_COUNT; ++i) {
+        const param_desc& p = x->params[i];
+        binbuf_vinsert(b, "sslslllllll", hash_x, gensym("setparam"), vyr_long(i), p.name,
+                       vyr_long(p.role), vyr_long(p.lower), vyr_long(p.upper),
+                       vyr_long(p.default_value), vyr_long(p.span), vyr_long(p.unit),
+                       vyr_long(int8_t(p.flag)));
+    }
+    binbuf_vinsert(b, "ss", hash_x, gensym("restore"));
+    int32_t previous = 0;
+    long n = linklist_getsize(x->events);
+    for (long k = 0; k < n; ++k) {
+        auto* e = static_cast<const seq_event*>(linklist_getindex(x->events, k));
+        // 32-bit wrap-around as the integers are kept; times are in ascending order.
+        int32_t dt = int32_t(uint32_t(e->v[P_TIME]) - uint32_t(previous));
+        previous = e->v[P_TIME];
+        binbuf_vinsert(b, "sllllllll", hash_x, vyr_long(dt), vyr_long(e->v[P_PITCH]),
+                       vyr_long(e->v[P_VEL]), vyr_long(e->v[P_DUR]), vyr_long(e->v[P_CHAN]),
+                       vyr_long(e->v[P_TRACK]), vyr_long(e->v[P_X1]), vyr_long(e->v[P_X2]));
+    }
+    binbuf_vinsert(b, "ss", hash_x, gensym("stop"));
+}
+
+void message_list_write(sequencer* x, const char* name, short folder) {
+    vyr_binbuf* b = binbuf_new();
+    if (!b) return;
+    message_list_save(x, b);
+    if (binbuf_write(b, name, folder, 0) != 0) object_error(x, "can't write %s", name);
+    freeobject(reinterpret_cast<vyr_object*>(b));
+}
+
+void message_list_read(sequencer* x, const char* name, short folder, bool binary) {
+    vyr_binbuf* b = binbuf_new();
+    if (!b) return;
+    if (binbuf_read(b, name, folder, binary ? 1 : 0) != 0) {
+        freeobject(reinterpret_cast<vyr_object*>(b));
+        return;
+    }
+    long msg = 0, index = 0;
+    vyr_atom first{}, second{};
+    bool header = binbuf_getatom(b, &msg, &index, &first) == 0 &&
+                  binbuf_getatom(b, &msg, &index, &second) == 0 && msg == 0 &&
+                  sym_of(&first) == g_module.header_word && sym_of(&second) &&
+                  sym_of(&second) == class_word();
+    if (!header) {
+        object_error(x, "%s: not a scrivlet file", name);
+        freeobject(reinterpret_cast<vyr_object*>(b));
+        return;
+    }
+    // Only the header and the sequencer's own lines are evaluated.
+    vyr_binbuf* lines = binbuf_new();
+    long argc = 0;
+    vyr_atom* argv = nullptr;
+    binbuf_getmessage(b, 0, &argc, &argv);
+    binbuf_insert(lines, nullptr, argc >= 3 && sym_of(&argv[2]) ? 3 : 2, argv);
+    long count = binbuf_getmessagecount(b);
+    for (long i = 1; i < count; ++i) {
+        binbuf_getmessage(b, i, &argc, &argv);
+        if (is_saved_sequence_line(argc, argv))
+            binbuf_insert(lines, nullptr, argc, argv);
+        else
+            object_error(x, "%s: line %ld refused: not a line of a saved sequence", name, i + 1);
+    }
+    freeobject(reinterpret_cast<vyr_object*>(b));
+    g_module.loading_target = x;
+    x->loading = 1;
+    binbuf_eval(lines, 0, nullptr, nullptr);
+    g_module.loading_target = nullptr;
+    x->loading = 0;
+    freeobject(reinterpret_cast<vyr_object*>(lines));
+}

@@ -1,0 +1,166 @@
+// The text and binary forms of message lists: exact round trips and refusal of bad bytes.
+#include "files/message_forms.h"
+#include "runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vyr/vyr.h>
+
+using vyr::files::message;
+
+namespace {
+
+vyr_atom L(vyr_long n) {
+    vyr_atom a{};
+    atom_setlong(&a, n);
+    return a;
+}
+vyr_atom F(double f) {
+    vyr_atom a{};
+    atom_setfloat(&a, f);
+    return a;
+}
+vyr_atom S(const char* s) {
+    vyr_atom a{};
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+
+bool same_atom(const vyr_atom& a, const vyr_atom& b) {
+    if (a.a_type != b.a_type) return false;
+    switch (a.a_type) {
+    case VYR_A_LONG:
+        return a.a_w.w_long == b.a_w.w_long;
+    case VYR_A_FLOAT:
+        return std::memcmp(&a.a_w.w_float, &b.a_w.w_float, sizeof(double)) == 0;
+    case VYR_A_SYM:
+        return a.a_w.w_sym == b.a_w.w_sym;
+    default:
+        return true;
+    }
+}
+
+void expect_same(const std::vector<message>& a, const std::vector<message>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t m = 0; m < a.size(); ++m) {
+        ASSERT_EQ(a[m].size(), b[m].size()) << "message " << m;
+        for (size_t k = 0; k < a[m].size(); ++k)
+            EXPECT_TRUE(same_atom(a[m][k], b[m][k])) << "message " << m << " atom " << k;
+    }
+}
+
+// Every kind of atom the forms must keep exactly, including the words that look like numbers.
+std::vector<message> tricky_messages() {
+    return {
+        {S("#N"), S("scrivlet"), S("seq1")},
+        {S("#X"), L(0), L(-1), L(std::numeric_limits<vyr_long>::max()),
+         L(std::numeric_limits<vyr_long>::min())},
+        {S("#X"), F(0.1), F(5.0), F(-0.0), F(1e300), F(5e-324), F(-2.5e-7),
+         F(std::numeric_limits<double>::infinity()), F(123456789012345678.0)},
+        {S(""), S("60"), S("-3"), S("1.5"), S("1e5"), S("inf"), S("nan"), S("a b"), S("a;b"),
+         S("a,b"), S("back\\slash"), S("quo\"te"), S("tab\there"), S("line\nbreak"), S("-"),
+         S("99999999999999999999999"), S("+5"), S("5x")},
+        {S("x"), {VYR_A_COMMA, {}}, S("y")},
+    };
+}
+
+} // namespace
+
+TEST(MessageText, WritesAtomsBlankSeparatedEachMessageEndedBySemicolonAndNewline) {
+    std::string text;
+    std::vector<message> m = {{S("#X"), L(0), L(60), F(1.5), F(2.0), S("60"), S("a b")},
+                              {S("#X"), S("stop")}};
+    ASSERT_TRUE(vyr::files::messages_to_text(m, text));
+    EXPECT_EQ(text, "#X 0 60 1.5 2.0 \"60\" \"a b\";\n#X stop;\n");
+}
+
+TEST(MessageText, EveryAtomRoundTripsExactly) {
+    std::string text;
+    ASSERT_TRUE(vyr::files::messages_to_text(tricky_messages(), text));
+    std::vector<message> back;
+    ASSERT_TRUE(vyr::files::messages_from_text(text, back)) << text;
+    expect_same(back, tricky_messages());
+}
+
+TEST(MessageText, ReadsHandWrittenTextAndRefusesAnUnterminatedQuote) {
+    std::vector<message> out;
+    ASSERT_TRUE(vyr::files::messages_from_text("  a  1\t2.5 ;; b \"c d\"\n;last 3", out));
+    expect_same(out, {{S("a"), L(1), F(2.5)}, {S("b"), S("c d")}, {S("last"), L(3)}});
+    std::vector<message> kept = {{S("kept")}};
+    EXPECT_FALSE(vyr::files::messages_from_text("a \"open", kept));
+    expect_same(kept, {{S("kept")}});
+}
+
+TEST(MessageBinary, EveryAtomRoundTripsExactly) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(vyr::files::messages_to_binary(tricky_messages(), bytes));
+    EXPECT_EQ(std::memcmp(bytes.data(), "vyrb", 4), 0);
+    std::vector<message> back;
+    ASSERT_TRUE(vyr::files::messages_from_binary(bytes, back));
+    expect_same(back, tricky_messages());
+}
+
+TEST(MessageBinary, RefusesEveryTruncationAndTrailingBytesLeavingTheListUnchanged) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(vyr::files::messages_to_binary(tricky_messages(), bytes));
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        std::vector<message> out = {{S("kept")}};
+        EXPECT_FALSE(vyr::files::messages_from_binary(std::span(bytes.data(), n), out)) << n;
+        ASSERT_EQ(out.size(), 1u);
+    }
+    bytes.push_back(0);
+    std::vector<message> out;
+    EXPECT_FALSE(vyr::files::messages_from_binary(bytes, out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(MessageBinary, RefusesLyingCountsUnknownTypesAndAZeroByteInASymbol) {
+    // magic, version 1, then the rest.
+    auto with = [](std::vector<uint8_t> rest) {
+        std::vector<uint8_t> b = {'v', 'y', 'r', 'b', 0, 1};
+        b.insert(b.end(), rest.begin(), rest.end());
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"huge message count", with({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"huge atom count", with({0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {"huge symbol length", with({0, 0, 0, 1, 0, 0, 0, 1, 's', 0xFF, 0xFF, 0xFF, 0xFF, 'a'})},
+        {"unknown type", with({0, 0, 0, 1, 0, 0, 0, 1, 'q'})},
+        {"zero byte", with({0, 0, 0, 1, 0, 0, 0, 1, 's', 0, 0, 0, 3, 'a', 0, 'b'})},
+        {"wrong version", {'v', 'y', 'r', 'b', 0, 2, 0, 0, 0, 0}},
+        {"wrong magic", {'v', 'y', 'r', 'x', 0, 1, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<message> out;
+        EXPECT_FALSE(vyr::files::messages_from_binary(c.bytes, out)) << c.what;
+    }
+    std::vector<message> out;
+    EXPECT_TRUE(vyr::files::messages_from_binary(with({0, 0, 0, 0}), out));
+}
+
+TEST(MessageList, GetatomWalksEveryAtomOfEveryMessageThenAnswersOne) {
+    vyr::Host host;
+    vyr_binbuf* b = binbuf_new();
+    binbuf_vinsert(b, "sl", gensym("#N"), vyr_long(7));
+    binbuf_vinsert(b, "");
+    binbuf_vinsert(b, "sf", gensym("x"), 2.5);
+    long msg = 0, index = 0;
+    vyr_atom a;
+    std::vector<std::string> seen;
+    while (binbuf_getatom(b, &msg, &index, &a) == 0)
+        seen.push_back(vyr::atom_text(a));
+    EXPECT_EQ(seen, (std::vector<std::string>{"#N", "7", "x", "2.5"}));
+    EXPECT_EQ(binbuf_getmessagecount(b), 2);
+    char* text = nullptr;
+    long size = 0;
+    ASSERT_EQ(binbuf_totext(b, &text, &size), 0);
+    EXPECT_STREQ(text, "#N 7;\nx 2.5;\n");
+    sysmem_freeptr(text);
+    freeobject(reinterpret_cast<vyr_object*>(b));
+}
