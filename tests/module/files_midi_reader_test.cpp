@@ -1,6 +1,8 @@
 // The MIDI file reader, fed files built byte by byte.
 #include "files_fixture.h"
 
+#include "../../host/files/files_state.h"
+
 namespace {
 
 // Note messages with a delta of their own.
@@ -159,7 +161,6 @@ TEST_F(FilesTest, ABadHeaderOrFormatKeepsTheFormerEvents) {
         bytes file;
         std::string error;
     } cases[] = {
-        {"wrong magic", cat({chunk("MThx", {0, 0, 0, 1, 0, 96})}), "in.mid: bad midi file"},
         {"header length 5", chunk("MThd", {0, 0, 0, 1, 0}), "in.mid: bad midi file"},
         {"short header", bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "in.mid: bad midi file"},
         {"format 2", smf(2, 96, {track(cat({note(0, 60, 96), eot}))}),
@@ -171,6 +172,18 @@ TEST_F(FilesTest, ABadHeaderOrFormatKeepsTheFormerEvents) {
         EXPECT_EQ(events(), (std::vector<values>{ev(0, 50, 60, 100)})) << c.what;
         EXPECT_EQ(seq->loading, 0);
     }
+}
+
+TEST_F(FilesTest, AFileChosenAsMidiWithoutItsMagicIsABadFile) {
+    record({"0 50 60 100"});
+    put("in.mid", chunk("MThx", {0, 0, 0, 1, 0, 96}));
+    std::string why;
+    ASSERT_TRUE(vyr::files::queue_dialog_answer("in.mid Midi", why));
+    h.take_console();
+    run("read");
+    EXPECT_EQ(h.take_console(),
+              (std::vector<std::string>{"scrivlet: error: in.mid: bad midi file"}));
+    EXPECT_EQ(events(), (std::vector<values>{ev(0, 50, 60, 100)}));
 }
 
 TEST_F(FilesTest, ACorruptTrackIsABadFileKeepingTheNotesReadSoFar) {
