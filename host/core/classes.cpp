@@ -3,11 +3,6 @@
 
 #include <cstdarg>
 
-// The hash table comes from the containers room; until it is linked in, the "methods" table is
-// simply not offered.
-#pragma weak hashtab_new
-#pragma weak hashtab_store
-
 namespace vyr {
 
 namespace {
@@ -110,7 +105,7 @@ VYR_EXPORT vyr_err class_addmethod(vyr_class* c, vyr_method m, const char* name,
             if (mo) mo->name = s;
             it->second.method_object = &mo->ob;
         }
-        if (c->methods_table && it->second.method_object && &hashtab_store)
+        if (c->methods_table && it->second.method_object)
             hashtab_store(c->methods_table, s, it->second.method_object);
     }
     return VYR_ERR_NONE;
@@ -149,7 +144,6 @@ VYR_EXPORT vyr_class* class_findbyname(vyr_symbol* name_space, vyr_symbol* class
 VYR_EXPORT void* class_extra_lookup(vyr_class* c, vyr_symbol* name) {
     if (!c || name != gensym("methods")) return nullptr;
     if (!c->methods_table) {
-        if (!&hashtab_new || !&hashtab_store) return nullptr;
         c->methods_table = hashtab_new(0);
         for (vyr_symbol* s : c->method_order) {
             vyr_object* mo = c->methods[s].method_object;

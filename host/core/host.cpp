@@ -27,6 +27,9 @@ void stdout_sink(const ConsoleLine& line) {
 vyr_object* patcher_make_top();
 void print_register();
 void delay_register();
+namespace window {
+void install(); // patcher windows and the standard boxes of their templates
+}
 void sched_release(HostState& h);
 void globalnames_release(HostState& h);
 
@@ -42,6 +45,7 @@ Host::Host() : state_(std::make_unique<HostState>()) {
     static bool standard_boxes = [] {
         print_register();
         delay_register();
+        window::install();
         return true;
     }();
     (void)standard_boxes;

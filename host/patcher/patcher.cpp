@@ -4,13 +4,6 @@
 
 #include <list>
 
-// The dictionary and the attribute dictionary come from other rooms; until they are linked
-// in, dictionary constructors and patcher dictionaries are not served.
-#pragma weak dictionary_new
-#pragma weak attr_args_dictionary
-#pragma weak attr_dictionary_process
-#pragma weak object_dictionaryarg
-
 namespace vyr {
 
 namespace {
@@ -45,8 +38,7 @@ void* patcher_new(vyr_symbol* /*classname*/, long argc, vyr_atom* argv) {
     x->boxes = std::make_unique<Boxes>().release();
     x->enablehscroll = 1;
     x->enablevscroll = 1;
-    if (&object_dictionaryarg && &attr_dictionary_process)
-        if (vyr_dictionary* d = object_dictionaryarg(argc, argv)) attr_dictionary_process(x, d);
+    if (vyr_dictionary* d = object_dictionaryarg(argc, argv)) attr_dictionary_process(x, d);
     return x;
 }
 
@@ -131,7 +123,7 @@ vyr_object* patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol
     if (!c || !c->newfn) return set_error(std::string(classname->s_name) + ": no such class");
     std::vector<vyr_atom> atoms(args.begin(), args.end());
     vyr_dictionary* d = nullptr;
-    if ((c->flags & VYR_CLASS_FLAG_NEWDICTIONARY) && &dictionary_new && &attr_args_dictionary) {
+    if ((c->flags & VYR_CLASS_FLAG_NEWDICTIONARY)) {
         // A dictionary constructor takes its "@attr" arguments as one dictionary atom.
         d = dictionary_new();
         attr_args_dictionary(d, static_cast<short>(atoms.size()), atoms.data());

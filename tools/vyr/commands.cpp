@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -111,7 +112,9 @@ void Runner::run_script(const std::string& path) {
         try {
             run(line.command, line.argument);
         } catch (const Failure& f) {
-            throw Failure(path + ":" + std::to_string(line.line) + ": " + f.what());
+            // The script's file name, not its path, so that messages read the same anywhere.
+            std::string file = std::filesystem::path(path).filename().string();
+            throw Failure(file + ":" + std::to_string(line.line) + ": " + f.what());
         }
     }
 }

@@ -1,0 +1,135 @@
+// Clocks fire in time order (equal times in the order they were set), and deferred work runs
+// after each clock.
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ticker {
+    vyr_object ob;
+    std::vector<std::string>* log;
+    const char* name;
+    vyr_clock* clock;
+    double rearm; // set the clock again after firing, when positive
+};
+
+vyr_class* ticker_class() {
+    static vyr_class* c = class_new("ticker", nullptr, nullptr, sizeof(ticker), nullptr, 0);
+    return c;
+}
+
+void deferred(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
+    auto* t = static_cast<ticker*>(owner);
+    t->log->push_back(std::string("deferred ") + s->s_name + " " +
+                      vyr::atoms_text(std::span<const vyr_atom>(argv, static_cast<size_t>(argc))));
+}
+
+void deferred_low(void* owner, vyr_symbol* s, long, vyr_atom*) {
+    static_cast<ticker*>(owner)->log->push_back(std::string("low ") + s->s_name);
+}
+
+void tick(ticker* t) {
+    char buf[64];
+    snprintf_zero(buf, sizeof buf, "%s at %g", t->name, gettime_forobject(t));
+    t->log->push_back(buf);
+    vyr_atom a;
+    atom_setlong(&a, 1);
+    defer(t, deferred, gensym(t->name), 1, &a);
+    if (t->rearm > 0) clock_fdelay(t->clock, t->rearm);
+}
+
+ticker* make_ticker(std::vector<std::string>* log, const char* name) {
+    auto* t = static_cast<ticker*>(object_alloc(ticker_class()));
+    t->name = name;
+    t->log = log;
+    t->clock = clock_new(t, vyr::as_method(tick));
+    return t;
+}
+
+void free_ticker(ticker* t) {
+    object_free(t->clock);
+    object_free(t);
+}
+
+} // namespace
+
+TEST(Clocks, FireInTimeOrderAndEqualTimesInTheOrderSet) {
+    vyr::Host host;
+    std::vector<std::string> log;
+    ticker* a = make_ticker(&log, "a");
+    ticker* b = make_ticker(&log, "b");
+    ticker* c = make_ticker(&log, "c");
+    clock_delay(a->clock, 30);
+    clock_delay(b->clock, 10);
+    clock_delay(c->clock, 30);
+    clock_delay(b->clock, 30); // set again: b is now the last of the three at 30
+    host.advance(29);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(host.now(), 29);
+    host.advance(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a at 30", "deferred a 1", "c at 30", "deferred c 1",
+                                             "b at 30", "deferred b 1"}));
+    for (ticker* t : {a, b, c})
+        free_ticker(t);
+}
+
+TEST(Clocks, RunStopsWhenNothingIsPendingOrAtItsLimit) {
+    vyr::Host host;
+    std::vector<std::string> log;
+    ticker* t = make_ticker(&log, "t");
+    t->rearm = 100;
+    clock_delay(t->clock, 100);
+    EXPECT_FALSE(host.run(350));
+    EXPECT_EQ(host.now(), 350);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& l) { return l.starts_with("t at"); }),
+              3);
+    t->rearm = 0;
+    EXPECT_TRUE(host.run(1000));
+    EXPECT_EQ(host.now(), 400); // the last clock's time: nothing was pending after it
+    clock_delay(t->clock, 5);
+    clock_unset(t->clock);
+    EXPECT_TRUE(host.run(1000));
+    free_ticker(t);
+}
+
+TEST(Clocks, AnOwnerThatGoesAwayTakesItsPendingClockAndDeferredWork) {
+    vyr::Host host;
+    std::vector<std::string> log;
+    ticker* t = make_ticker(&log, "t");
+    clock_delay(t->clock, 10);
+    defer(t, deferred, gensym("x"), 0, nullptr);
+    vyr_clock* clock = t->clock;
+    object_free(t);
+    EXPECT_FALSE(host.clocks_pending());
+    host.advance(20);
+    EXPECT_TRUE(log.empty());
+    object_free(clock);
+}
+
+TEST(Deferred, DeferWorkRunsBeforeDeferLowWorkInQueueOrder) {
+    vyr::Host host;
+    std::vector<std::string> log;
+    ticker* t = make_ticker(&log, "t");
+    defer_low(t, deferred_low, gensym("l1"), 0, nullptr);
+    defer(t, deferred, gensym("h1"), 0, nullptr);
+    defer_low(t, deferred_low, gensym("l2"), 0, nullptr);
+    defer(t, deferred, gensym("h2"), 0, nullptr);
+    EXPECT_TRUE(log.empty()); // nothing runs until the host drains
+    host.drain();
+    EXPECT_EQ(log, (std::vector<std::string>{"deferred h1 ", "deferred h2 ", "low l1", "low l2"}));
+    free_ticker(t);
+}
+
+TEST(Critical, RegionsAreRecursive) {
+    vyr_critical c = nullptr;
+    critical_new(&c);
+    ASSERT_NE(c, nullptr);
+    critical_enter(c);
+    critical_enter(c);
+    critical_exit(c);
+    critical_exit(c);
+    critical_free(c);
+    critical_enter(nullptr); // the host's global region
+    critical_exit(nullptr);
+}

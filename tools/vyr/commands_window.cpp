@@ -1,0 +1,142 @@
+// The window commands: what a user does in the front window (a patcher that got "front").
+#include "commands.h"
+#include "window/window.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace vyr::tool {
+
+namespace {
+
+std::string file_path(Runner& r, const std::string& name) {
+    const std::string& folder = r.host().default_folder();
+    if (folder.empty() || std::filesystem::path(name).is_absolute()) return name;
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    for (auto [word, rest] = split_first(text); !word.empty();
+         std::tie(word, rest) = split_first(rest))
+        out.push_back(word);
+    return out;
+}
+
+vyr_object* front(const char* command) {
+    vyr_object* p = window::front_window();
+    if (!p) throw Failure(std::string(command) + ": no window is open");
+    return p;
+}
+
+void check(const char* command, const std::string& error) {
+    if (!error.empty()) throw Failure(std::string(command) + ": " + error);
+}
+
+void window_snapshot(Runner& r, const std::string& arg) {
+    if (arg.empty()) throw Failure("window-snapshot: needs FILE.png");
+    vyr_object* p = front("window-snapshot");
+    check("window-snapshot", window::snapshot(p, file_path(r, arg)));
+    r.settle();
+}
+
+void window_mouse(Runner& r, const std::string& arg) {
+    static const char* const usage = "window-mouse: needs 'KIND X Y [MODIFIERS] [DX DY]'";
+    const std::vector<std::string> w = words(arg);
+    if (w.size() != 3 && w.size() != 4 && w.size() != 6) throw Failure(usage);
+    const std::optional<window::MouseKind> kind = window::mouse_kind_named(w[0]);
+    if (!kind)
+        throw Failure("window-mouse: unknown kind '" + w[0] +
+                      "' (down, drag, up, move, wheel or dblclick)");
+    const vyr_pt pt{parse_number("window-mouse", w[1]), parse_number("window-mouse", w[2])};
+    long modifiers = 0;
+    if (w.size() >= 4) {
+        const double m = parse_number("window-mouse", w[3]);
+        if (m < 0 || m != std::floor(m) || m > 65535)
+            throw Failure("window-mouse: bad modifiers '" + w[3] + "'");
+        modifiers = static_cast<long>(m);
+    }
+    double dx = 0, dy = 0;
+    if (w.size() == 6) {
+        if (*kind != window::MouseKind::wheel)
+            throw Failure("window-mouse: DX DY are for wheel events");
+        dx = parse_number("window-mouse", w[4]);
+        dy = parse_number("window-mouse", w[5]);
+    }
+    vyr_object* p = front("window-mouse");
+    check("window-mouse", window::mouse(p, *kind, pt, modifiers, dx, dy));
+    r.settle();
+}
+
+void window_resize(Runner& r, const std::string& arg) {
+    const std::vector<std::string> w = words(arg);
+    if (w.size() != 2) throw Failure("window-resize: needs 'W H'");
+    const double width = parse_number("window-resize", w[0]);
+    const double height = parse_number("window-resize", w[1]);
+    vyr_object* p = front("window-resize");
+    check("window-resize", window::resize(p, width, height));
+    r.settle();
+}
+
+void window_type(Runner& r, const std::string& arg) {
+    auto [id, value] = split_first(arg);
+    if (id.empty() || value.empty()) throw Failure("window-type: needs 'BOXID VALUE'");
+    vyr_object* p = front("window-type");
+    check("window-type", window::type_into(p, id, value));
+    r.settle();
+}
+
+void window_command(Runner& r, const std::string& arg) {
+    if (arg.empty()) throw Failure("window-command: needs NAME (cut, copy, paste, clr, selectall)");
+    vyr_object* p = front("window-command");
+    check("window-command", window::choose_command(p, arg));
+    r.settle();
+}
+
+void window_enabled(Runner& r, const std::string&) {
+    vyr_object* p = front("window-enabled");
+    std::string line = "enabled";
+    for (const char* name : window::edit_commands)
+        line += std::string(" ") + name + (window::command_enabled(p, name) ? " 1" : " 0");
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    r.settle();
+}
+
+void window_close(Runner& r, const std::string&) {
+    window::close(front("window-close"));
+    r.settle();
+}
+
+const bool registered = [] {
+    register_command({"window-snapshot", Arg::required, "FILE.png",
+                      "paint the front window (its view at its size, every box in stacking "
+                      "order) into a PNG file",
+                      window_snapshot});
+    register_command({"window-mouse", Arg::required, "'KIND X Y [MODIFIERS] [DX DY]'",
+                      "a pointer event in the front window at X Y: KIND down, drag, up, move, "
+                      "wheel or dblclick; the box under the pointer gets it (enter and leave as "
+                      "the pointer crosses boxes); MODIFIERS key bits (Shift 2)",
+                      window_mouse});
+    register_command({"window-resize", Arg::required, "'W H'",
+                      "resize the front window (within its limits)", window_resize});
+    register_command({"window-type", Arg::required, "'BOXID VALUE'",
+                      "type VALUE into the number box BOXID of the front window", window_type});
+    register_command({"window-command", Arg::required, "NAME",
+                      "choose an edit command in the front window: cut, copy, paste, clr or "
+                      "selectall (nothing happens when it is not enabled)",
+                      window_command});
+    register_command({"window-enabled", Arg::none, "",
+                      "print which edit commands the front window offers: 'enabled cut N copy "
+                      "N paste N clr N selectall N'",
+                      window_enabled});
+    register_command({"window-close", Arg::none, "",
+                      "close the front window (its patcher is freed)", window_close});
+    return true;
+}();
+
+} // namespace
+
+} // namespace vyr::tool
