@@ -1,0 +1,223 @@
+// The pianoroll and its shared list: finding it by name, attaching to it, the list's
+// internal messages, and what its notifications change here.
+#include "boxes/box_look.h"
+#include "boxes/pianoroll.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vyr::boxes {
+namespace {
+
+const char* const list_class_name = "scrivleteventlist";
+
+struct ListWords {
+    vyr_symbol* event_create = gensym("event.create");
+    vyr_symbol* event_modify = gensym("event.modify");
+    vyr_symbol* event_remove = gensym("event.remove");
+    vyr_symbol* events_clear = gensym("events.clear");
+    vyr_symbol* binding = gensym("globalsymbol_binding");
+};
+const ListWords& words() {
+    static const ListWords w;
+    return w;
+}
+
+// The data of "event.modify", as the list sends it.
+struct ModifyRecord {
+    void* event_id;
+    int32_t index;
+    int32_t value;
+};
+
+template <typename F> void fetch(vyr_object* list, const char* name, F& into) {
+    into = as_function<F>(object_method_direct_getmethod(list, gensym(name)));
+}
+
+void attach(pianoroll* x, vyr_object* list) {
+    PianorollState& st = *x->st;
+    ListCalls calls;
+    fetch(list, "cloneevent", calls.cloneevent);
+    fetch(list, "removeevent", calls.removeevent);
+    fetch(list, "modifyevent", calls.modifyevent);
+    fetch(list, "modifyeventvalue", calls.modifyeventvalue);
+    fetch(list, "getcopy", calls.getcopy);
+    fetch(list, "getsize", calls.getsize);
+    fetch(list, "getindex", calls.getindex);
+    fetch(list, "getid", calls.getid);
+    fetch(list, "findregion", calls.findregion);
+    if (!calls.complete()) {
+        object_error(x, "%s is not an event list", x->name->s_name);
+        return;
+    }
+    st.list = list;
+    st.calls = calls;
+    object_attach_byptr_register(x, list, common_symbols_gettable()->s_nobox);
+    st.ends_stale = true;
+    pianoroll_queue_update(x);
+    jbox_redraw(&x->b);
+}
+
+void forget_list(pianoroll* x) {
+    PianorollState& st = *x->st;
+    st.list = nullptr;
+    st.calls = {};
+    st.selection.clear();
+    st.reported = nullptr;
+    st.drag = {};
+    st.longest_end = 0;
+    st.ends_stale = false;
+}
+
+// Which event an "event.create" names. The list sends the event_id itself (an event the
+// sequencer added, or a clone that got the caller's slot as its id), or a slot that holds the
+// id (a clone that a listener adopted, a completed hanging note), or a slot still empty (a
+// pending clone that nobody adopted: no event yet).
+void* created_id(pianoroll* x, void* data) {
+    PianorollState& st = *x->st;
+    if (!data) return nullptr;
+    double values[8];
+    if (st.calls.getcopy(st.list, data, values) == 0) return data;
+    void* held = *static_cast<void**>(data);
+    if (held && st.calls.getcopy(st.list, held, values) == 0) return held;
+    return nullptr;
+}
+
+void event_created(pianoroll* x, void* data) {
+    PianorollState& st = *x->st;
+    EventValues v{};
+    void* id = created_id(x, data);
+    if (id && pianoroll_copy_event(x, id, v) && v[EV_DUR] >= 0)
+        st.longest_end = std::max(st.longest_end, v[EV_TIME] + v[EV_DUR]);
+}
+
+void event_modified(pianoroll* x, const ModifyRecord* m) {
+    PianorollState& st = *x->st;
+    if (!m) return;
+    if (m->index == EV_TIME || m->index == EV_DUR) st.ends_stale = true;
+    if (m->event_id == st.drag.id && m->index <= EV_PITCH && !st.editing) st.drag = {};
+    if (!st.editing && m->event_id == st.reported) st.report_stale = true;
+}
+
+void event_removed(pianoroll* x, void* id) {
+    PianorollState& st = *x->st;
+    st.ends_stale = true;
+    if (st.drag.id == id) st.drag = {};
+    if (st.selection.erase(id) && id == st.reported) {
+        st.reported = nullptr;
+        st.report_stale = !st.selection.empty();
+    }
+}
+
+void events_cleared(pianoroll* x) {
+    PianorollState& st = *x->st;
+    st.selection.clear();
+    st.reported = nullptr;
+    st.drag = {};
+    st.longest_end = 0;
+    st.ends_stale = false;
+}
+
+void deferred_update(pianoroll* x, vyr_symbol*, long, vyr_atom*) {
+    PianorollState& st = *x->st;
+    st.update_queued = false;
+    pianoroll_update_extents(x, false);
+    if (st.report_stale) {
+        st.report_stale = false;
+        pianoroll_report_selection(x);
+    }
+}
+
+} // namespace
+
+bool ListCalls::complete() const {
+    return cloneevent && removeevent && modifyevent && modifyeventvalue && getcopy && getsize &&
+           getindex && getid && findregion;
+}
+
+bool pianoroll_has_list(const pianoroll* x) {
+    return x->st && x->st->list;
+}
+
+bool pianoroll_copy_event(const pianoroll* x, void* id, EventValues& out) {
+    const PianorollState& st = *x->st;
+    return st.list && id && st.calls.getcopy(st.list, id, out.data()) == 0;
+}
+
+void pianoroll_unbind(pianoroll* x) {
+    PianorollState& st = *x->st;
+    if (st.list) object_detach_byptr(x, st.list);
+    if (st.referenced) globalsymbol_dereference(x, st.referenced->s_name, list_class_name);
+    st.referenced = nullptr;
+    forget_list(x);
+}
+
+void pianoroll_bind(pianoroll* x) {
+    pianoroll_unbind(x);
+    PianorollState& st = *x->st;
+    st.ends_stale = false;
+    pianoroll_queue_update(x);
+    jbox_redraw(&x->b);
+    if (!x->name || !*x->name->s_name) return;
+    st.referenced = x->name;
+    // Without a list of that name yet, the binding notification brings it later.
+    if (void* list = globalsymbol_reference(x, x->name->s_name, list_class_name))
+        attach(x, static_cast<vyr_object*>(list));
+}
+
+void pianoroll_queue_update(pianoroll* x) {
+    PianorollState& st = *x->st;
+    if (st.update_queued) return;
+    st.update_queued = true;
+    defer_low(x, as_function<vyr_deferfn>(as_method(deferred_update)), nullptr, 0, nullptr);
+}
+
+double pianoroll_longest_end(pianoroll* x) {
+    PianorollState& st = *x->st;
+    if (!st.ends_stale) return st.longest_end;
+    st.ends_stale = false;
+    st.longest_end = 0;
+    if (!st.list) return 0;
+    const long n = st.calls.getsize(st.list);
+    EventValues v{};
+    for (long i = 0; i < n; ++i) {
+        void* id =
+            st.calls.getid(st.list, st.calls.getindex(st.list, static_cast<unsigned long>(i)));
+        if (pianoroll_copy_event(x, id, v) && v[EV_DUR] >= 0)
+            st.longest_end = std::max(st.longest_end, v[EV_TIME] + v[EV_DUR]);
+    }
+    return st.longest_end;
+}
+
+bool pianoroll_list_notify(pianoroll* x, vyr_symbol* msg, void* sender, void* data) {
+    PianorollState& st = *x->st;
+    const ListWords& w = words();
+    if (msg == w.binding) {
+        // The name this box waits for now has a list.
+        auto* bound = static_cast<vyr_object*>(data);
+        if (!st.list && bound && st.referenced == x->name &&
+            object_classname(bound) == gensym(list_class_name))
+            attach(x, bound);
+        return true;
+    }
+    if (!st.list || sender != st.list) return false;
+    if (msg == common_symbols_gettable()->s_free) {
+        object_detach_byptr(x, st.list);
+        forget_list(x);
+    } else if (msg == w.event_create) {
+        event_created(x, data);
+    } else if (msg == w.event_modify) {
+        event_modified(x, static_cast<const ModifyRecord*>(data));
+    } else if (msg == w.event_remove) {
+        event_removed(x, data);
+    } else if (msg == w.events_clear) {
+        events_cleared(x);
+    } else {
+        return false;
+    }
+    pianoroll_queue_update(x);
+    jbox_redraw(&x->b);
+    return true;
+}
+
+} // namespace vyr::boxes

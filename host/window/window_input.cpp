@@ -1,0 +1,177 @@
+// What the user does in a window: the pointer over its boxes (hit-testing in stacking order,
+// entering and leaving boxes, a pressed button held by one box), resizing, typing into a box.
+#include "window/window_data.h"
+
+#include "box/box_data.h"
+#include "boxes/box_look.h"
+#include "boxes/standard_boxes.h"
+#include "core/state.h"
+
+#include <cmath>
+#include <string>
+
+namespace vyr::window {
+namespace {
+
+struct KindName {
+    MouseKind kind;
+    const char* word;
+};
+constexpr KindName kinds[] = {{MouseKind::down, "down"},   {MouseKind::drag, "drag"},
+                              {MouseKind::up, "up"},       {MouseKind::move, "move"},
+                              {MouseKind::wheel, "wheel"}, {MouseKind::dblclick, "dblclick"}};
+
+bool lets_pointer_through(vyr_object* box) {
+    static vyr_symbol* const s_ignoreclick = gensym("ignoreclick");
+    return object_attr_get(box, s_ignoreclick) && object_attr_getchar(box, s_ignoreclick) != 0;
+}
+
+bool inside(const vyr_rect& r, vyr_pt pt) {
+    return pt.x >= r.x && pt.x < r.x + r.width && pt.y >= r.y && pt.y < r.y + r.height;
+}
+
+// The front-most box under the point that answers the pointer: the first made comes first.
+vyr_object* box_at(vyr_object* patcher, vyr_pt pt) {
+    for (vyr_object* b : patcher_boxes(patcher)) {
+        const box::BoxData* data = box::box_data(b);
+        if (data && inside(data->rect, pt) && !lets_pointer_through(b)) return b;
+    }
+    return nullptr;
+}
+
+vyr_pt local(vyr_object* b, vyr_pt pt) {
+    const box::BoxData* data = box::box_data(b);
+    return data ? vyr_pt{pt.x - data->rect.x, pt.y - data->rect.y} : pt;
+}
+
+// Calls the box's handler of the event, with the window's view, as the host delivers pointer
+// events; a box without that handler ignores the event.
+void deliver(vyr_object* view, vyr_object* b, const char* handler, vyr_pt pt, long modifiers,
+             double dx = 0, double dy = 0) {
+    if (!b) return;
+    const MethodEntry* m = find_method(b->o_class, gensym(handler));
+    if (!m || !m->fn) return;
+    const vyr_pt at = local(b, pt);
+    if (std::string_view(handler) == "mousewheel")
+        boxes::as_function<long (*)(void*, vyr_object*, vyr_pt, long, double, double)>(m->fn)(
+            b, view, at, modifiers, dx, dy);
+    else
+        boxes::as_function<void (*)(void*, vyr_object*, vyr_pt, long)>(m->fn)(b, view, at,
+                                                                              modifiers);
+}
+
+// Moves the pointer over the window: the box it leaves hears "mouseleave" and the box it
+// enters "mouseenter". Returns the box under the pointer.
+vyr_object* hover(WindowData& w, vyr_pt pt, long modifiers) {
+    vyr_object* target = box_at(w.patcher, pt);
+    vyr_object* previous = w.hovered.get(w.patcher);
+    if (target != previous) {
+        deliver(w.view, previous, "mouseleave", pt, modifiers);
+        w.hovered.reset();
+        if (target) {
+            w.hovered.set(target);
+            deliver(w.view, target, "mouseenter", pt, modifiers);
+        }
+    }
+    return box_at(w.patcher, pt);
+}
+
+void dblclick(vyr_object* b) {
+    if (!b) return;
+    static vyr_symbol* const s_dblclick = common().s_dblclick;
+    const MethodEntry* m = find_method(b->o_class, s_dblclick);
+    if (m && m->fn) boxes::as_function<void (*)(void*)>(m->fn)(b);
+}
+
+} // namespace
+
+std::optional<MouseKind> mouse_kind_named(std::string_view word) {
+    for (const auto& k : kinds)
+        if (word == k.word) return k.kind;
+    return std::nullopt;
+}
+
+std::string mouse(vyr_object* patcher, MouseKind kind, vyr_pt pt, long modifiers, double dx,
+                  double dy) {
+    WindowData* w = find_window_data(patcher);
+    if (!w || !w->view) return "no open window";
+    vyr_object* held = w->captured.get(patcher);
+    switch (kind) {
+    case MouseKind::move:
+        if (held) { // a button still down: the pointer drags
+            deliver(w->view, held, "mousedrag", pt, modifiers);
+            break;
+        }
+        deliver(w->view, hover(*w, pt, modifiers), "mousemove", pt, modifiers);
+        break;
+    case MouseKind::down: {
+        if (held) deliver(w->view, held, "mouseup", pt, modifiers);
+        w->captured.reset();
+        vyr_object* target = hover(*w, pt, modifiers);
+        if (target) w->captured.set(target);
+        deliver(w->view, target, "mousedown", pt, modifiers);
+        break;
+    }
+    case MouseKind::drag:
+        if (held)
+            deliver(w->view, held, "mousedrag", pt, modifiers);
+        else
+            deliver(w->view, hover(*w, pt, modifiers), "mousemove", pt, modifiers);
+        break;
+    case MouseKind::up:
+        w->captured.reset();
+        deliver(w->view, held, "mouseup", pt, modifiers);
+        hover(*w, pt, modifiers);
+        break;
+    case MouseKind::wheel:
+        deliver(w->view, held ? held : hover(*w, pt, modifiers), "mousewheel", pt, modifiers, dx,
+                dy);
+        break;
+    case MouseKind::dblclick: {
+        // The second click of a double click: press, release, then the double click itself.
+        if (held) deliver(w->view, held, "mouseup", pt, modifiers);
+        w->captured.reset();
+        vyr_object* target = hover(*w, pt, modifiers);
+        deliver(w->view, target, "mousedown", pt, modifiers);
+        deliver(w->view, target, "mouseup", pt, modifiers);
+        dblclick(box_at(patcher, pt) == target ? target : nullptr);
+        break;
+    }
+    }
+    return "";
+}
+
+std::string resize(vyr_object* patcher, double width, double height) {
+    WindowData* w = find_window_data(patcher);
+    if (!w || !w->view) return "no open window";
+    if (!std::isfinite(width) || !std::isfinite(height) || width < 0 || height < 0)
+        return "bad size";
+    constrain_size(*w, &width, &height);
+    const vyr_rect r = view_rect(w->view);
+    vyr_atom at[4];
+    atom_setfloat(&at[0], r.x);
+    atom_setfloat(&at[1], r.y);
+    atom_setfloat(&at[2], width);
+    atom_setfloat(&at[3], height);
+    object_attr_setvalueof(w->view, common().s_rect, 4, at);
+    w->defrect.width = width;
+    w->defrect.height = height;
+    return "";
+}
+
+std::string type_into(vyr_object* patcher, std::string_view id, std::string_view text) {
+    WindowData* w = find_window_data(patcher);
+    if (!w || !w->view) return "no open window";
+    const std::string name(id);
+    vyr_object* b = patcher_find_box(patcher, gensym(name.c_str()));
+    if (!b) return "no box " + name;
+    static vyr_symbol* const s_typed = gensym(boxes::typed_entry_method);
+    const MethodEntry* m = find_method(b->o_class, s_typed);
+    if (!m || !m->fn) return name + " does not take typing";
+    const std::string value(text);
+    if (boxes::as_function<boxes::typed_entry_fn>(m->fn)(b, value.c_str()) != VYR_ERR_NONE)
+        return name + " refused '" + value + "'";
+    return "";
+}
+
+} // namespace vyr::window
