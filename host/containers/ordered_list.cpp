@@ -33,12 +33,20 @@ size_t total_of(const Inner* node) {
 }
 
 void* first_item(const void* node, bool leaf) {
-    while (!leaf) {
-        const Inner* in = static_cast<const Inner*>(node);
-        node = in->child[0];
-        leaf = in->leaves;
+    if (leaf) {
+        const Leaf* l = static_cast<const Leaf*>(node);
+        return l->n ? l->items[0] : nullptr;
     }
-    return static_cast<const Leaf*>(node)->items[0];
+    return static_cast<const Inner*>(node)->first[0];
+}
+
+// Records `item` as the first under `node` in its ancestors, as far as node is a first child.
+void propagate_first(const void* node, Inner* parent, void* item) {
+    for (Inner* p = parent; p; node = p, p = p->parent) {
+        size_t s = slot_in(p, node);
+        p->first[s] = item;
+        if (s != 0) break;
+    }
 }
 
 } // namespace
@@ -219,17 +227,19 @@ void* OrderedList::last() const {
     return size_ ? tail_->items[tail_->n - 1] : nullptr;
 }
 
-// Number of items of the leading run for which pred holds (pred true for a prefix).
-template <typename Pred> static size_t partition_point_of(const void* root, bool leaf, Pred pred) {
+// Number of items of the leading run for which pred holds (pred true for a prefix), and the
+// place of that boundary.
+template <typename Pred> size_t OrderedList::partition_point(Pred pred, Pos* pos) const {
     size_t before = 0;
-    const void* node = root;
+    const void* node = root_;
+    bool leaf = root_is_leaf_;
     while (!leaf) {
         const Inner* in = static_cast<const Inner*>(node);
         // First child whose first item fails pred; the boundary lies in the child before it.
         size_t lo = 1, hi = in->n;
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
-            if (pred(first_item(in->child[mid], in->leaves)))
+            if (pred(in->first[mid]))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -240,19 +250,19 @@ template <typename Pred> static size_t partition_point_of(const void* root, bool
         node = in->child[c];
         leaf = in->leaves;
     }
-    const Leaf* l = static_cast<const Leaf*>(node);
-    return before +
-           static_cast<size_t>(std::partition_point(l->items, l->items + l->n, pred) - l->items);
+    Leaf* l = static_cast<Leaf*>(const_cast<void*>(node));
+    size_t off =
+        static_cast<size_t>(std::partition_point(l->items, l->items + l->n, pred) - l->items);
+    if (pos) *pos = {l, off};
+    return before + off;
 }
 
 size_t OrderedList::lower_bound(void* probe, Before before) const {
-    if (size_ == 0) return 0;
-    return partition_point_of(root_, root_is_leaf_, [&](void* x) { return before(x, probe) != 0; });
+    return partition_point([&](void* x) { return before(x, probe) != 0; }, nullptr);
 }
 
 size_t OrderedList::upper_bound(void* probe, Before before) const {
-    if (size_ == 0) return 0;
-    return partition_point_of(root_, root_is_leaf_, [&](void* x) { return before(probe, x) == 0; });
+    return partition_point([&](void* x) { return before(probe, x) == 0; }, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,8 +278,13 @@ size_t OrderedList::insert_at(void* item, size_t index) {
 size_t OrderedList::insert_sorted(void* item, Before before) {
     if (!item || contains(item)) return npos;
     // Items mostly arrive in order (a file read, a recording): try the end first.
-    size_t index = size_ == 0 || !before(item, last()) ? size_ : upper_bound(item, before);
-    insert_into(descend(index), item);
+    if (size_ == 0 || !before(item, last())) {
+        insert_into({tail_, tail_->n}, item);
+        return size_ - 1;
+    }
+    Pos pos;
+    size_t index = partition_point([&](void* x) { return before(item, x) == 0; }, &pos);
+    insert_into(pos, item);
     return index;
 }
 
@@ -304,6 +319,7 @@ void OrderedList::insert_into(Pos pos, void* item) {
     leaf->n += 1;
     where_.insert_or_assign(key_of(item), leaf->id);
     add_count(leaf, 1);
+    if (off == 0) refresh_first(leaf);
     size_ += 1;
     ++version_;
     forget();
@@ -319,6 +335,10 @@ void OrderedList::add_count(Leaf* leaf, long delta) {
     climb(leaf, leaf->parent, delta);
 }
 
+void OrderedList::refresh_first(Leaf* leaf) {
+    if (leaf->n) propagate_first(leaf, leaf->parent, leaf->items[0]);
+}
+
 void OrderedList::set_root_over(void* left, void* right, size_t right_count, bool leaves) {
     Inner* root = make_inner(leaves);
     root->parent = nullptr;
@@ -327,6 +347,8 @@ void OrderedList::set_root_over(void* left, void* right, size_t right_count, boo
     root->child[1] = right;
     root->count[0] = leaves ? static_cast<Leaf*>(left)->n : total_of(static_cast<Inner*>(left));
     root->count[1] = right_count;
+    root->first[0] = first_item(left, leaves);
+    root->first[1] = first_item(right, leaves);
     parent_of(left, leaves) = root;
     parent_of(right, leaves) = root;
     root_ = root;
@@ -367,8 +389,10 @@ void OrderedList::insert_child(Inner* parent, void* after, void* child, size_t c
     size_t i = slot_in(parent, after) + 1;
     std::memmove(parent->child + i + 1, parent->child + i, (parent->n - i) * sizeof(void*));
     std::memmove(parent->count + i + 1, parent->count + i, (parent->n - i) * sizeof(size_t));
+    std::memmove(parent->first + i + 1, parent->first + i, (parent->n - i) * sizeof(void*));
     parent->child[i] = child;
     parent->count[i] = count;
+    parent->first[i] = first_item(child, leaves);
     parent->n += 1;
     parent_of(child, leaves) = parent;
 }
@@ -381,6 +405,7 @@ void OrderedList::split_inner(Inner* node) {
     for (size_t i = 0; i < moved; ++i) {
         fresh->child[i] = node->child[half + i];
         fresh->count[i] = node->count[half + i];
+        fresh->first[i] = node->first[half + i];
         moved_items += fresh->count[i];
         parent_of(fresh->child[i], node->leaves) = fresh;
     }
@@ -426,9 +451,10 @@ void OrderedList::erase_from(Pos pos) {
     forget();
     if (leaf->n == 0) {
         if (leaf != root_) unlink_leaf(leaf);
-    } else if (leaf->n < kLeafLow) {
-        merge_small(leaf);
+        return;
     }
+    if (pos.offset == 0) refresh_first(leaf);
+    if (leaf->n < kLeafLow) merge_small(leaf);
 }
 
 void OrderedList::move_items(Leaf* from, size_t begin, size_t end, Leaf* to, size_t at) {
@@ -442,6 +468,8 @@ void OrderedList::move_items(Leaf* from, size_t begin, size_t end, Leaf* to, siz
         where_.insert_or_assign(key_of(to->items[at + i]), to->id);
     add_count(from, -static_cast<long>(k));
     add_count(to, static_cast<long>(k));
+    if (at == 0) refresh_first(to);
+    if (begin == 0) refresh_first(from);
 }
 
 void OrderedList::merge_small(Leaf* leaf) {
@@ -472,12 +500,14 @@ void OrderedList::remove_child(Inner* parent, void* child) {
     size_t i = slot_in(parent, child);
     std::memmove(parent->child + i, parent->child + i + 1, (parent->n - i - 1) * sizeof(void*));
     std::memmove(parent->count + i, parent->count + i + 1, (parent->n - i - 1) * sizeof(size_t));
+    std::memmove(parent->first + i, parent->first + i + 1, (parent->n - i - 1) * sizeof(void*));
     parent->n -= 1;
     if (parent->n == 0 && parent->parent) {
         remove_child(parent->parent, parent);
         free_inner(parent);
         return;
     }
+    if (i == 0 && parent->n > 0) propagate_first(parent, parent->parent, parent->first[0]);
     // A root with one child hands the root over to it.
     while (!root_is_leaf_ && static_cast<Inner*>(root_)->n == 1) {
         Inner* old = static_cast<Inner*>(root_);
@@ -540,6 +570,7 @@ void OrderedList::build(const std::vector<void*>& items) {
             for (size_t j = 0; j < n; ++j) {
                 node->child[j] = level[i + j];
                 node->count[j] = counts[i + j];
+                node->first[j] = first_item(level[i + j], leaves);
                 total += counts[i + j];
                 parent_of(level[i + j], leaves) = node;
             }
@@ -681,6 +712,7 @@ bool OrderedList::check() const {
         for (size_t i = 0; i < in->n; ++i) {
             size_t c = self(self, in->child[i], in->leaves, in);
             if (c != in->count[i]) ok = false;
+            if (in->first[i] != first_item(in->child[i], in->leaves)) ok = false;
             total += c;
         }
         return total;

@@ -79,7 +79,8 @@ class OrderedList {
         size_t offset;
     };
 
-    Pos find(void* item) const;      // leaf and offset, or {null, 0}
+    Pos find(void* item) const; // leaf and offset, or {null, 0}
+    template <typename Pred> size_t partition_point(Pred pred, Pos* pos) const;
     Pos descend(size_t index) const; // index <= size_; size_ gives the end of the last leaf
     size_t rank(const Leaf* leaf, size_t offset) const;
     void remember(void* item, Pos pos, size_t index) const;
@@ -88,6 +89,7 @@ class OrderedList {
     void insert_into(Pos pos, void* item);
     void erase_from(Pos pos);
     void add_count(Leaf* leaf, long delta);
+    void refresh_first(Leaf* leaf);
     void split_leaf(Leaf* leaf);
     void insert_child(Inner* parent, void* after, void* child, size_t count, bool leaves);
     void split_inner(Inner* node);
@@ -141,6 +143,7 @@ struct OrderedList::Inner {
     bool leaves = false; // children are leaves
     void* child[kMax];
     size_t count[kMax];
+    void* first[kMax]; // first item under each child, so searches need not go down to it
 };
 
 template <typename Fn> bool OrderedList::for_each(Fn&& fn) const {

@@ -1,0 +1,211 @@
+// How the host's containers scale: per-operation times at 10,000, 100,000 and 1,000,000 items
+// should stay close to flat. Counters: "per_op" is the time of one operation; "bytes/item"
+// is the memory the structure holds per item.
+#include "containers/ordered_list.h"
+#include "containers/pair_map.h"
+
+#include <vyr/vyr.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Event {
+    long time;
+};
+
+long earlier(void* a, void* b) {
+    return static_cast<Event*>(a)->time < static_cast<Event*>(b)->time;
+}
+
+// N events with times in time order, or shuffled.
+std::vector<Event> make_events(size_t n, bool shuffled) {
+    std::vector<Event> events(n);
+    for (size_t i = 0; i < n; ++i)
+        events[i].time = static_cast<long>(i) * 3;
+    if (shuffled) std::shuffle(events.begin(), events.end(), std::mt19937(42));
+    return events;
+}
+
+vyr_linklist* sorted_list(std::vector<Event>& events) {
+    vyr_linklist* l = linklist_new();
+    linklist_flags(l, VYR_LINKLIST_DONTFREE);
+    for (Event& e : events)
+        linklist_insert_sorted(l, &e, earlier);
+    return l;
+}
+
+void per_op(benchmark::State& state, double ops_per_iteration) {
+    state.counters["per_op"] =
+        benchmark::Counter(ops_per_iteration, benchmark::Counter::kIsIterationInvariantRate |
+                                                  benchmark::Counter::kInvert);
+}
+
+std::vector<long> random_indices(size_t n) {
+    std::vector<long> v(1 << 16);
+    std::mt19937 rng(7);
+    for (long& i : v)
+        i = static_cast<long>(rng() % n);
+    return v;
+}
+
+void InsertSorted(benchmark::State& state, bool shuffled) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, shuffled);
+    for (auto _ : state) {
+        vyr_linklist* l = linklist_new();
+        linklist_flags(l, VYR_LINKLIST_DONTFREE);
+        for (Event& e : events)
+            linklist_insert_sorted(l, &e, earlier);
+        benchmark::DoNotOptimize(l);
+        state.PauseTiming();
+        object_free(l);
+        state.ResumeTiming();
+    }
+    per_op(state, static_cast<double>(n));
+}
+
+void BM_InsertSortedRandomOrder(benchmark::State& state) {
+    InsertSorted(state, true);
+}
+void BM_InsertSortedTimeOrder(benchmark::State& state) {
+    InsertSorted(state, false);
+}
+
+void BM_GetIndex(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, true);
+    vyr_linklist* l = sorted_list(events);
+    std::vector<long> at = random_indices(n);
+    size_t k = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(linklist_getindex(l, at[k++ & 0xffff]));
+    per_op(state, 1);
+    object_free(l);
+}
+
+// Playback: the item after the one handed out last.
+void BM_NextWalk(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, true);
+    vyr_linklist* l = sorted_list(events);
+    void* cur = linklist_getindex(l, 0);
+    for (auto _ : state) {
+        void* next = nullptr;
+        linklist_next(l, cur, &next);
+        cur = next ? next : linklist_getindex(l, 0);
+    }
+    per_op(state, 1);
+    object_free(l);
+}
+
+// The item after an item picked at random (nothing remembered from the step before).
+void BM_NextOfAnyItem(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, true);
+    vyr_linklist* l = sorted_list(events);
+    std::vector<long> at = random_indices(n);
+    size_t k = 0;
+    for (auto _ : state) {
+        void* next = nullptr;
+        benchmark::DoNotOptimize(
+            linklist_next(l, &events[static_cast<size_t>(at[k++ & 0xffff])], &next));
+    }
+    per_op(state, 1);
+    object_free(l);
+}
+
+// Removing every item, in random order.
+void BM_RemoveAnyItem(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, true);
+    std::vector<Event*> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = &events[i];
+    std::shuffle(order.begin(), order.end(), std::mt19937(9));
+    for (auto _ : state) {
+        state.PauseTiming();
+        vyr_linklist* l = sorted_list(events);
+        state.ResumeTiming();
+        for (Event* e : order)
+            linklist_chuckobject(l, e);
+        state.PauseTiming();
+        object_free(l);
+        state.ResumeTiming();
+    }
+    per_op(state, static_cast<double>(n));
+}
+
+// An edit moves one event to another time; the list is sorted again.
+void BM_SortAfterOneTimeChange(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, true);
+    vyr_linklist* l = sorted_list(events);
+    std::mt19937 rng(11);
+    for (auto _ : state) {
+        events[rng() % n].time = static_cast<long>(rng() % (3 * n));
+        linklist_sort(l, earlier);
+    }
+    state.counters["per_item"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+    object_free(l);
+}
+
+void BM_QuickmapAddAndLookup(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> a(n), b(n);
+    for (auto _ : state) {
+        vyr_quickmap* m = quickmap_new();
+        for (size_t i = 0; i < n; ++i)
+            quickmap_add(m, &a[i], &b[i]);
+        void* v = nullptr;
+        for (size_t i = 0; i < n; ++i)
+            quickmap_lookup_key2(m, &b[i], &v);
+        benchmark::DoNotOptimize(v);
+        state.PauseTiming();
+        object_free(m);
+        state.ResumeTiming();
+    }
+    per_op(state, 2.0 * static_cast<double>(n));
+}
+
+// Memory per item of a list filled in random time order, and per pair of a two-way map.
+void BM_Memory(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, true);
+    std::vector<Event> others(n);
+    double list_bytes = 0, map_bytes = 0;
+    for (auto _ : state) {
+        vyr::containers::OrderedList list;
+        vyr::containers::PairMap map;
+        for (size_t i = 0; i < n; ++i) {
+            list.insert_sorted(&events[i], earlier);
+            map.add(&events[i], &others[i]);
+        }
+        list_bytes = static_cast<double>(list.bytes_used()) / static_cast<double>(n);
+        map_bytes = static_cast<double>(map.bytes_used()) / static_cast<double>(n);
+    }
+    state.counters["list_bytes/item"] = list_bytes;
+    state.counters["quickmap_bytes/pair"] = map_bytes;
+}
+
+} // namespace
+
+#define SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_InsertSortedRandomOrder)->SIZES;
+BENCHMARK(BM_InsertSortedTimeOrder)->SIZES;
+BENCHMARK(BM_GetIndex)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_NextWalk)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_NextOfAnyItem)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_RemoveAnyItem)->SIZES;
+BENCHMARK(BM_SortAfterOneTimeChange)->SIZES;
+BENCHMARK(BM_QuickmapAddAndLookup)->SIZES;
+BENCHMARK(BM_Memory)->SIZES->Iterations(1);
+
+BENCHMARK_MAIN();
