@@ -14,7 +14,8 @@ static vyr_method as_method(auto fn) {
 }
 
 // The name is what the list is bound under; changing it later would leave the old binding
-// pointing at the list after it is freed, so it is set once.
+// pointing at the list after it is freed, so it is set once: messages cannot set it at all,
+// and the object's own calls only while it has none.
 static vyr_err event_list_set_name(event_list* x, void*, long argc, vyr_atom* argv) {
     if (argc < 1 || !argv || argv[0].a_type != VYR_A_SYM) {
         object_error(x, "name: needs a symbol");
@@ -105,7 +106,7 @@ void event_list_register_class() {
     class_addmethod(c, as_method(event_list_clearevents), "clear", VYR_A_CANT, VYR_A_NOTHING);
     class_addmethod(c, as_method(event_list_truncate), "truncate", VYR_A_NOTHING);
 
-    class_addattr(c, attr_offset_new("name", gensym("symbol"), VYR_ATTR_FLAGS_NONE, nullptr,
+    class_addattr(c, attr_offset_new("name", gensym("symbol"), VYR_ATTR_SET_OPAQUE_USER, nullptr,
                                      as_method(event_list_set_name), offsetof(event_list, name)));
     class_register(g_module.common->s_nobox, c);
     g_module.event_list_class = c;

@@ -153,8 +153,9 @@ class module_harness {
                          std::string* error = nullptr) {
         std::vector<vyr_atom> atoms = vyr::parse_atoms(args);
         std::string why;
-        vyr_object* box =
-            vyr::patcher_create_box(host_->top_patcher(), nullptr, gensym(classname), atoms, &why);
+        std::string box_name = "harnessbox" + std::to_string(++boxes_made_);
+        vyr_object* box = vyr::patcher_create_box(host_->top_patcher(), gensym(box_name.c_str()),
+                                                  gensym(classname), atoms, &why);
         if (error) *error = why;
         return box;
     }
@@ -202,6 +203,7 @@ class module_harness {
     std::string load_error_;
     std::vector<vyr_object*> owned_;
     std::vector<std::unique_ptr<listener>> listeners_;
+    long boxes_made_ = 0;
 };
 
 } // namespace harness
