@@ -204,5 +204,10 @@ void attr_apply_defaults(void* x);
 std::vector<vyr_symbol*> class_method_names(vyr_class* c);
 // The argument form of a class's method (VYR_A_*), or -1 when the class has no such method.
 int class_method_form(vyr_class* c, vyr_symbol* name);
+// The edit commands of a class (class_addcommand) in the order they were added.
+std::vector<vyr_symbol*> class_command_names(vyr_class* c);
+// Runs x's handler of edit command `cmd` (long h(x)) and returns its result; *found (may be
+// null) says whether x's class has that command with a handler.
+long object_run_command(void* x, vyr_symbol* cmd, bool* found = nullptr);
 
 } // namespace vyr

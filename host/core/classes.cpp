@@ -30,6 +30,25 @@ int class_method_form(vyr_class* c, vyr_symbol* name) {
     return m ? m->form : -1;
 }
 
+std::vector<vyr_symbol*> class_command_names(vyr_class* c) {
+    std::vector<vyr_symbol*> out;
+    if (c)
+        for (const Command& cmd : c->commands)
+            out.push_back(cmd.name);
+    return out;
+}
+
+long object_run_command(void* x, vyr_symbol* cmd, bool* found) {
+    if (found) *found = false;
+    if (!x) return 0;
+    for (const Command& command : static_cast<vyr_object*>(x)->o_class->commands) {
+        if (command.name != cmd || !command.handler) continue;
+        if (found) *found = true;
+        return method_cast<long (*)(void*)>(command.handler)(x);
+    }
+    return 0;
+}
+
 Extension* class_extension(vyr_class* c, const void* key) {
     if (!c) return nullptr;
     for (auto& [k, ext] : c->extensions)

@@ -27,7 +27,7 @@ struct Pacer {
 };
 
 // Fires clocks due up to `limit`. Returns false when stopped by the loop guard.
-bool fire_until(Host& host, HostState& h, double limit) {
+bool fire_until(Host& host, HostState& h, double limit, bool wait_to_limit) {
     Pacer pacer{h.realtime, std::chrono::steady_clock::now(), h.now};
     double instant = h.now;
     long firings = 0;
@@ -49,7 +49,7 @@ bool fire_until(Host& host, HostState& h, double limit) {
         h.fire_clock(c);
         host.drain();
     }
-    pacer.wait_until(limit);
+    if (wait_to_limit) pacer.wait_until(limit);
     return true;
 }
 
@@ -83,7 +83,7 @@ void Host::advance(double ms) {
     HostState& h = *state_;
     drain();
     double target = h.now + (ms > 0 ? ms : 0);
-    fire_until(*this, h, target);
+    fire_until(*this, h, target, true);
     if (h.now < target) h.now = target;
     drain();
 }
@@ -92,8 +92,9 @@ bool Host::run(double max_ms) {
     HostState& h = *state_;
     drain();
     double limit = h.now + (max_ms > 0 ? max_ms : 0);
-    if (!fire_until(*this, h, limit)) return false;
+    if (!fire_until(*this, h, limit, false)) return false;
     if (h.clocks.empty()) return true;
+    if (h.realtime) Pacer{true, std::chrono::steady_clock::now(), h.now}.wait_until(limit);
     h.now = limit;
     return false;
 }

@@ -166,3 +166,34 @@ TEST(Methods, TheMethodsTableHoldsMethodObjectsThatTakeAttributes) {
     EXPECT_NE(hashtab_lookup(table, gensym("no_method"), &missing), 0);
     EXPECT_EQ(class_extra_lookup(c, gensym("other")), nullptr);
 }
+
+namespace {
+
+long cut_handler(vyr::testing::recorder* x) {
+    return x->number + 100;
+}
+
+long cut_enabler(vyr::testing::recorder* x, vyr_symbol*, long* enabled, void* extra) {
+    *enabled = x->number > 0;
+    return reinterpret_cast<intptr_t>(extra);
+}
+
+} // namespace
+
+TEST(Commands, EnablersAnswerWithTheRegisteredArgumentAndHandlersRun) {
+    vyr::Host host;
+    vyr_class* c = vyr::testing::recorder_class();
+    class_addcommand(c, vyr::as_method(cut_handler), vyr::as_method(cut_enabler), 7, "cut");
+    auto* x = make_recorder(nullptr);
+    x->number = 2;
+    long enabled = -1;
+    EXPECT_EQ(object_commandenabled(x, gensym("cut"), &enabled, nullptr), 7);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(object_commandenabled(x, gensym("paste"), &enabled, nullptr), 0);
+    bool found = false;
+    EXPECT_EQ(vyr::object_run_command(x, gensym("cut"), &found), 102);
+    EXPECT_TRUE(found);
+    vyr::object_run_command(x, gensym("paste"), &found);
+    EXPECT_FALSE(found);
+    object_free(x);
+}

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -43,7 +44,8 @@ TEST(ModuleLoading, AMissingFileOrEntryPointIsAClearError) {
     std::string lib = info.dli_fname;
     EXPECT_EQ(host.load_module(lib), lib + ": no ext_main entry point");
     // A file that is not a library at all.
-    auto path = std::filesystem::temp_directory_path() / "vyr_not_a_module.so";
+    auto path = std::filesystem::temp_directory_path() /
+                ("vyr_not_a_module_" + std::to_string(getpid()) + ".so");
     std::ofstream(path) << "not a library\n";
     std::string error = host.load_module(path.string());
     EXPECT_TRUE(error.starts_with(path.string() + ": cannot load: ")) << error;
