@@ -2,6 +2,8 @@
 #include "eventlist/event_list.h"
 #include "module_globals.h"
 #include "sequencer/sequencer.h"
+#include "widgets/numbertoggle.h"
+#include "widgets/scrollbar.h"
 #include "window/editor_window.h"
 
 module_globals g_module;
@@ -10,7 +12,8 @@ extern "C" VYR_EXPORT void ext_main(void*) {
     g_module.common = common_symbols_gettable();
     event_list_register_class();
     window_register_class();
-    // scrivletwindow, numbertoggle and scrollbar register here, in that order.
+    numbertoggle_register_class();
+    scrollbar_register_class();
     sequencer_register_class();
 
     g_module.binding_notification = g_module.common->s_globalsymbol_binding;

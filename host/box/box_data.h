@@ -1,0 +1,59 @@
+// What the host keeps for each box: its rectangle, its flags, whether it is ready, and how often
+// it asked to be painted again. Made by jbox_new, kept as an object extension, gone with the box.
+// Also the host's box-side services for the vyr command and the tests: mouse events and
+// snapshots. Main thread only.
+#pragma once
+
+#include "../runtime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vyr::box {
+
+struct BoxData : Extension {
+    vyr_box* box = nullptr;
+    long flags = 0;
+    vyr_rect rect{};
+    bool ready = false;
+    uint64_t redraws = 0;
+};
+
+// The box data of x, or null when x is not a box made with jbox_new.
+BoxData* box_data(void* x);
+
+// The view that the host paints a box in and delivers its mouse events for: the first view of
+// its patcher when the patcher's window is open, else the patcher (a headless stand-in).
+vyr_object* box_view(vyr_object* box);
+
+// Creates a box in the patcher from "@vyrclass CLASS @id ID @attr values..." (the work of
+// newobject_sprintf). Returns the box or null after a console error.
+vyr_object* newobject_from_text(vyr_object* patcher, const std::string& text);
+
+// How many times the box asked to be painted again (jbox_redraw) since it was made.
+uint64_t redraw_count(void* box);
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+enum class MouseKind { down, drag, up, enter, move, leave, wheel };
+std::optional<MouseKind> mouse_kind_named(std::string_view word);
+
+// One mouse event as the host delivers it to a box: `pt` box-local, `modifiers` the key bits
+// (Shift is 2), dx and dy the wheel's increments. A box without a handler for the event
+// ignores it. Returns "" or the error text.
+std::string deliver_mouse(vyr_object* box, MouseKind kind, vyr_pt pt, long modifiers, double dx = 0,
+                          double dy = 0);
+
+// ---------------------------------------------------------------------------------------------
+// Snapshots (PNG files)
+
+// Paints the box alone, at its size, on an opaque white background. Returns "" or the error.
+std::string snapshot_box(vyr_object* box, const std::string& path);
+// Paints every box of the patcher at its place, the first made in front. Returns "" or the
+// error.
+std::string snapshot_patcher(vyr_object* patcher, const std::string& path);
+
+} // namespace vyr::box

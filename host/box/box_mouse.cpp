@@ -1,0 +1,49 @@
+// Mouse events as the host delivers them to a box's handlers.
+#include "box/box_data.h"
+#include "box/method_cast.h"
+#include "core/state.h"
+
+namespace vyr::box {
+namespace {
+
+using pointer_fn = void(void*, vyr_object*, vyr_pt, long);
+using wheel_fn = long(void*, vyr_object*, vyr_pt, long, double, double);
+
+struct KindName {
+    MouseKind kind;
+    const char* word;    // as the vyr command names it
+    const char* handler; // the box's method
+};
+
+constexpr KindName kinds[] = {
+    {MouseKind::down, "down", "mousedown"},    {MouseKind::drag, "drag", "mousedrag"},
+    {MouseKind::up, "up", "mouseup"},          {MouseKind::enter, "enter", "mouseenter"},
+    {MouseKind::move, "move", "mousemove"},    {MouseKind::leave, "leave", "mouseleave"},
+    {MouseKind::wheel, "wheel", "mousewheel"},
+};
+
+} // namespace
+
+std::optional<MouseKind> mouse_kind_named(std::string_view word) {
+    for (const auto& k : kinds)
+        if (word == k.word) return k.kind;
+    return std::nullopt;
+}
+
+std::string deliver_mouse(vyr_object* box, MouseKind kind, vyr_pt pt, long modifiers, double dx,
+                          double dy) {
+    if (!box_data(box)) return "not a box";
+    const char* handler = nullptr;
+    for (const auto& k : kinds)
+        if (k.kind == kind) handler = k.handler;
+    const MethodEntry* m = find_method(box->o_class, sym(handler));
+    if (!m || !m->fn) return ""; // a box that does not handle the event ignores it
+    vyr_object* view = box_view(box);
+    if (kind == MouseKind::wheel)
+        method_as<wheel_fn>(m->fn)(box, view, pt, modifiers, dx, dy);
+    else
+        method_as<pointer_fn>(m->fn)(box, view, pt, modifiers);
+    return "";
+}
+
+} // namespace vyr::box
