@@ -78,6 +78,7 @@ TEST(Attributes, AnAttributeOpaqueToUsersRefusesMessagesButNotTheObject) {
 TEST(Attributes, CreationArgumentsSetAttributesAndReportUnknownOnes) {
     vyr::Host host;
     vyr::ConsoleCapture console(host);
+    vyr::testing::recorder_class();
     auto args = vyr::parse_atoms("ignored @number 3 @values 1 2 3 @nosuch 4 @range 7");
     auto* x = static_cast<recorder*>(object_new_typed(vyr::common().s_box, gensym("recorder"),
                                                       static_cast<long>(args.size()), args.data()));
