@@ -26,6 +26,9 @@ class PairMap {
         erase_second(b);
         if ((pairs_.size() + 1) * 4 > capacity_ * 3) rehash(capacity_ ? capacity_ * 2 : 16);
         uint32_t index = static_cast<uint32_t>(pairs_.size());
+        // Growing by half rather than doubling keeps the unused tail of the array smaller.
+        if (pairs_.size() == pairs_.capacity())
+            pairs_.reserve(pairs_.size() + pairs_.size() / 2 + 16);
         pairs_.push_back({a, b});
         place(firsts_.get(), 0, index);
         place(seconds_.get(), 1, index);

@@ -36,6 +36,8 @@ long linklist_append(vyr_linklist* x, void* item);
 // item that the new one does not come before: equal items keep their order of insertion.
 // Returns the new index, or -1. Time O(log n) for a list kept in order by this call.
 long linklist_insert_sorted(vyr_linklist* x, void* item, vyr_cmpfn cmp);
+// Inserts at index (an index past the end appends); returns the new index, or -1 when the item
+// is null or already in the list or the index is negative.
 long linklist_insertindex(vyr_linklist* x, void* item, long index);
 // The item at index, or null past the end.
 void* linklist_getindex(vyr_linklist* x, long index);
@@ -54,9 +56,11 @@ long linklist_chuckobject(vyr_linklist* x, void* item);
 void* linklist_chuckindex(vyr_linklist* x, long index);
 // Removes item and frees it unless the list has VYR_LINKLIST_DONTFREE. Returns 0 or -1.
 long linklist_deleteobject(vyr_linklist* x, void* item);
-// Stable sort by cmp (true when the first comes first).
+// Stable sort by cmp (true when the first comes first). Near O(n) when a few items are out of
+// place (the usual case: one item's key changed), O(n log n) at worst.
 void linklist_sort(vyr_linklist* x, vyr_cmpfn cmp);
-// Calls fn(item, arg) for every item in order. fn must not change the list.
+// Calls fn(item, arg) for every item in order. fn must not change the list (a change stops the
+// walk there, with a console error).
 void linklist_apply(vyr_linklist* x, vyr_applyfn fn, void* arg);
 // Removes every item (freeing them unless VYR_LINKLIST_DONTFREE).
 void linklist_clear(vyr_linklist* x);
@@ -66,7 +70,9 @@ long linklist_lowerbound(vyr_linklist* x, void* probe, vyr_cmpfn cmp);
 
 // ---------------------------------------------------------------------------------------------
 // hashtab: keys are symbols or integers (two separate key spaces), values pointers.
-// O(1) expected. Values are not freed unless VYR_HASHTAB_FREEVALUES is set (object_free).
+// O(1) expected. Values are not freed unless VYR_HASHTAB_FREEVALUES is set: then the table owns
+// them and frees (object_free) a value that a store replaces, and every value on clear and free;
+// chucking a key never frees.
 
 #define VYR_HASHTAB_DEFAULT_SLOTS 0
 #define VYR_HASHTAB_FREEVALUES 1
@@ -92,6 +98,7 @@ vyr_quickmap* quickmap_new(void);
 void quickmap_add(vyr_quickmap* x, void* key1, void* key2);
 vyr_err quickmap_lookup_key1(vyr_quickmap* x, void* key1, void** key2);
 vyr_err quickmap_lookup_key2(vyr_quickmap* x, void* key2, void** key1);
+// Removes the pair that holds key1 as its first key and the pair that holds key2 as its second.
 void quickmap_drop(vyr_quickmap* x, void* key1, void* key2);
 long quickmap_getsize(vyr_quickmap* x);
 void quickmap_clear(vyr_quickmap* x);
@@ -100,6 +107,7 @@ void quickmap_clear(vyr_quickmap* x);
 // dictionary: symbol keys to atom lists, in insertion order. Used to create boxes and patchers.
 
 vyr_dictionary* dictionary_new(void);
+// Stores a copy of the atoms under key; a key already there keeps its place and gets the new atoms.
 vyr_err dictionary_appendatoms(vyr_dictionary* d, vyr_symbol* key, long argc, const vyr_atom* argv);
 // Returns 0 and the atoms (owned by the dictionary, valid until it changes) of key.
 vyr_err dictionary_getatoms(vyr_dictionary* d, vyr_symbol* key, long* argc, vyr_atom** argv);
@@ -107,7 +115,8 @@ long dictionary_getentrycount(vyr_dictionary* d);
 // Key and atoms of the entry at index, in insertion order.
 vyr_err dictionary_getentry(vyr_dictionary* d, long index, vyr_symbol** key, long* argc,
                             vyr_atom** argv);
-// Stores "@key values..." pairs of argv as entries of d.
+// Stores "@key values..." pairs of argv as entries of d (atoms before the first "@key" are
+// ignored; "@key" with no values stores an empty list).
 vyr_err attr_args_dictionary(vyr_dictionary* d, short argc, vyr_atom* argv);
 
 #ifdef __cplusplus
