@@ -78,6 +78,16 @@ long event_list_mirror_value(event_list* x, void* id, int index, double value);
 void event_list_mirror_shift(event_list* x, double delta);
 
 // ---------------------------------------------------------------------------------------------
+// Notifications, sent with object_notify to every listener of the list:
+//   "event.create"  data: the new event's id (from add), or a slot, a void* holding the id
+//                   (from "gethangingnote"; from "cloneevent", where it is null while a
+//                   listener may still adopt the event). A listener tells the two apart by
+//                   asking "getcopy" for the data first: only an id names an event (a clone
+//                   without adoption uses its slot as its id, so both readings agree there).
+//   "event.modify"  data: a modify_record (index 0 to 7, the value truncated toward zero).
+//   "event.remove"  data: the id; the event is freed after every listener heard it.
+//   "events.clear"  data: null.
+//
 // Internal messages (VYR_A_CANT). Callers get the function with
 // object_method_direct_getmethod(list, gensym("NAME")) and cast it to the signature here.
 // They run on the thread that calls them, and answer 0 for success and -1 (or -2) for failure;
