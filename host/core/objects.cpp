@@ -92,8 +92,10 @@ VYR_EXPORT void* object_alloc(vyr_class* c) {
 VYR_EXPORT vyr_err object_free(void* p) {
     if (!p) return VYR_ERR_NONE;
     auto* x = static_cast<vyr_object*>(p);
+    // Something already freed (or never made by object_alloc) is refused before it is read.
+    if (!vyr::object_is_live(x)) return VYR_ERR_INVALID_PTR;
     vyr_object_state* st = x->o_state;
-    if (!st || !vyr::object_is_live(x)) return VYR_ERR_INVALID_PTR;
+    if (!st) return VYR_ERR_INVALID_PTR;
     // A destructor or a listener may free the object again while it is going; once is enough.
     if (st->freeing) return VYR_ERR_NONE;
     st->freeing = true;
