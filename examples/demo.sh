@@ -3,4 +3,6 @@
 set -euo pipefail
 build=${1:-build/default}
 here=$(cd "$(dirname "$0")" && pwd)
-exec "$build/vyr" --script "$here/demo.vyr"
+"$build/vyr" --script "$here/demo.vyr"
+# A picture of the module's boxes next to the demo's output: BUILD_DIR/widgets.png.
+exec "$build/vyr" --dir "$build" --script "$here/widgets.vyr"

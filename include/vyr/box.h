@@ -76,7 +76,9 @@ void jgraphics_stroke(vyr_jgraphics* g);
 void jgraphics_select_font_face(vyr_jgraphics* g, const char* family, vyr_font_slant slant,
                                 vyr_font_weight weight);
 void jgraphics_set_font_size(vyr_jgraphics* g, double size);
+// Width: the text's advance; height: the font's line height (ascent plus descent).
 void jgraphics_text_measure(vyr_jgraphics* g, const char* utf8, double* width, double* height);
+// Draws the text with the start of its baseline at the current point.
 void jgraphics_show_text(vyr_jgraphics* g, const char* utf8);
 // The host's colour setter for four-double colour attributes (clamps each part to 0..1).
 vyr_err jgraphics_attr_setrgba(void* x, void* attr, long argc, vyr_atom* argv);
