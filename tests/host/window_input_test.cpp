@@ -1,0 +1,157 @@
+// The user in a window: the pointer over stacked boxes, typing into a box, the edit menu, and
+// the picture of the window.
+#include "window_fixture.h"
+
+#include "box_pixels.h"
+
+#include <filesystem>
+
+namespace {
+
+using vyr::window::MouseKind;
+using window_test::probe_log;
+
+class WindowInput : public window_test::WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // "front" was made first and lies over "back"; "glass" lets the pointer through.
+        ASSERT_NE(box("@vyrclass windowprobe @id glass @patching_rect 0. 0. 100. 100. "
+                      "@ignoreclick 1"),
+                  nullptr);
+        ASSERT_NE(box("@vyrclass windowprobe @id front @patching_rect 10. 10. 50. 50."), nullptr);
+        ASSERT_NE(box("@vyrclass windowprobe @id back @patching_rect 40. 40. 50. 50."), nullptr);
+        open();
+    }
+    void mouse(MouseKind kind, double x, double y) {
+        EXPECT_EQ(vyr::window::mouse(patcher, kind, {x, y}, 0), "");
+    }
+};
+
+TEST_F(WindowInput, TheFirstMadeBoxIsInFrontAndIgnoringBoxesLetThePointerThrough) {
+    mouse(MouseKind::down, 45, 45);
+    mouse(MouseKind::up, 45, 45);
+    EXPECT_EQ(probe_log(), (std::vector<std::string>{"front enter 35 35", "front down 35 35",
+                                                     "front up 35 35"}));
+}
+
+TEST_F(WindowInput, ThePointerEntersAndLeavesBoxesAsItCrossesThem) {
+    mouse(MouseKind::move, 20, 20);
+    mouse(MouseKind::move, 30, 30);
+    mouse(MouseKind::move, 80, 80);
+    mouse(MouseKind::move, 95, 95);
+    EXPECT_EQ(probe_log(),
+              (std::vector<std::string>{"front enter 10 10", "front move 10 10", "front move 20 20",
+                                        "front leave 70 70", "back enter 40 40", "back move 40 40",
+                                        "back leave 55 55"}));
+}
+
+TEST_F(WindowInput, TheBoxThatTookThePressGetsTheDragAndTheRelease) {
+    mouse(MouseKind::down, 20, 20);
+    mouse(MouseKind::drag, 85, 85);
+    mouse(MouseKind::up, 85, 85);
+    EXPECT_EQ(probe_log(), (std::vector<std::string>{"front enter 10 10", "front down 10 10",
+                                                     "front drag 75 75", "front up 75 75",
+                                                     "front leave 75 75", "back enter 45 45"}));
+}
+
+TEST_F(WindowInput, AFreedBoxIsNeverTouchedAgain) {
+    mouse(MouseKind::down, 20, 20);
+    object_free(vyr::patcher_find_box(patcher, gensym("front")));
+    mouse(MouseKind::drag, 50, 50);
+    mouse(MouseKind::up, 50, 50);
+    // The drag finds no pressed box any more: the pointer just moves on to the box under it.
+    const std::vector<std::string> tail(probe_log().end() - 2, probe_log().end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"back enter 10 10", "back move 10 10"}));
+}
+
+TEST_F(WindowInput, EventsNeedAnOpenWindow) {
+    vyr_object* shut = window_test::make_patcher("");
+    EXPECT_EQ(vyr::window::mouse(shut, MouseKind::down, {1, 1}, 0), "no open window");
+    EXPECT_EQ(vyr::window::resize(shut, 600, 300), "no open window");
+    EXPECT_EQ(vyr::window::type_into(shut, "x", "1"), "no open window");
+    object_free(shut);
+}
+
+TEST_F(WindowInput, TypingGoesToTheNumberBoxOfThatId) {
+    vyr_object* n = box("@vyrclass number @id edit_pitch @format 5 @patching_rect 200. 0. 50. "
+                        "20. @minimum 0 @maximum 127");
+    ASSERT_NE(n, nullptr);
+    struct Case {
+        const char* text;
+        long value;
+    };
+    for (const Case& c : {Case{"64", 64}, Case{"E4", 76}, Case{"300", 127}}) {
+        EXPECT_EQ(vyr::window::type_into(patcher, "edit_pitch", c.text), "");
+        long argc = 0;
+        vyr_atom* argv = nullptr;
+        ASSERT_EQ(object_getvalueof(n, &argc, &argv), VYR_ERR_NONE);
+        EXPECT_EQ(atom_getlong(argv), c.value) << c.text;
+        sysmem_freeptr(argv);
+    }
+    EXPECT_EQ(vyr::window::type_into(patcher, "edit_pitch", "loud"), "edit_pitch refused 'loud'");
+    EXPECT_EQ(vyr::window::type_into(patcher, "nothing", "1"), "no box nothing");
+    EXPECT_EQ(vyr::window::type_into(patcher, "front", "1"), "front does not take typing");
+}
+
+// The owner of the view answers the edit commands: "copy" is enabled, "paste" is not.
+struct menu_owner {
+    vyr_object ob;
+    long copies;
+    long pastes;
+};
+long owner_copy(menu_owner* x) {
+    return ++x->copies;
+}
+long owner_paste(menu_owner* x) {
+    return ++x->pastes;
+}
+long owner_enabled(menu_owner*, vyr_symbol* cmd, long*, void*) {
+    return cmd == gensym("copy");
+}
+
+TEST_F(WindowInput, EditCommandsGoToTheViewsOwnerWhenEnabled) {
+    using vyr::boxes::as_method;
+    static vyr_class* c = [] {
+        vyr_class* k = class_new("windowmenuowner", nullptr, nullptr, sizeof(menu_owner), nullptr,
+                                 VYR_A_NOTHING);
+        class_addcommand(k, as_method(owner_copy), as_method(owner_enabled), 0, "copy");
+        class_addcommand(k, as_method(owner_paste), as_method(owner_enabled), 0, "paste");
+        return k;
+    }();
+    auto* owner = static_cast<menu_owner*>(object_alloc(c));
+    object_attr_setobj(jpatcher_get_firstview(patcher), common_symbols_gettable()->s_owner, owner);
+    EXPECT_EQ(vyr::window::command_enabled(patcher, "copy"), 1);
+    EXPECT_EQ(vyr::window::command_enabled(patcher, "paste"), 0);
+    EXPECT_EQ(vyr::window::command_enabled(patcher, "cut"), 0);
+    EXPECT_EQ(vyr::window::choose_command(patcher, "copy"), "");
+    EXPECT_EQ(vyr::window::choose_command(patcher, "paste"), "");
+    EXPECT_EQ(vyr::window::choose_command(patcher, "undo"), "unknown command 'undo'");
+    EXPECT_EQ(owner->copies, 1);
+    EXPECT_EQ(owner->pastes, 0);
+    object_free(owner);
+    // Without its owner, the view's commands find nobody to answer them.
+    EXPECT_EQ(vyr::window::command_enabled(patcher, "copy"), 0);
+}
+
+TEST_F(WindowInput, SnapshotPaintsTheBoxesInStackingOrderOnTheBackground) {
+    ASSERT_NE(box("@vyrclass panel @id red @rounded 0. @bgcolor 1. 0. 0. 1. @patching_rect 200. "
+                  "200. 100. 100."),
+              nullptr);
+    ASSERT_NE(box("@vyrclass panel @id blue @rounded 0. @bgcolor 0. 0. 1. 1. @patching_rect 250. "
+                  "250. 100. 100."),
+              nullptr);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "window_input_test.png").string();
+    ASSERT_EQ(vyr::window::snapshot(patcher, path), "");
+    box_pixels::image img(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(img.ok());
+    EXPECT_EQ(img.width(), 920);
+    EXPECT_EQ(img.height(), 540);
+    EXPECT_TRUE(box_pixels::near(img.at(275, 275), {1, 0, 0})); // red was made first
+    EXPECT_TRUE(box_pixels::near(img.at(325, 325), {0, 0, 1}));
+    EXPECT_TRUE(box_pixels::near(img.at(600, 500), {0.2, 0.4, 0.6})); // the background
+}
+
+} // namespace
