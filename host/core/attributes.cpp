@@ -438,14 +438,18 @@ VYR_EXPORT vyr_err attr_addfilter_clip(void* attr, double min, double max, long 
 
 VYR_EXPORT vyr_err attr_args_process(void* x, short argc, vyr_atom* argv) {
     if (!x || argc <= 0 || !argv) return VYR_ERR_NONE;
+    auto is_key = [&](long k) {
+        return argv[k].a_type == VYR_A_SYM && argv[k].a_w.w_sym &&
+               argv[k].a_w.w_sym->s_name[0] == '@';
+    };
     long i = 0;
     // Atoms before the first "@name" are not attribute arguments.
-    while (i < argc && !(argv[i].a_type == VYR_A_SYM && argv[i].a_w.w_sym->s_name[0] == '@'))
+    while (i < argc && !is_key(i))
         ++i;
     while (i < argc) {
         vyr_symbol* name = gensym(argv[i].a_w.w_sym->s_name + 1);
         long start = ++i;
-        while (i < argc && !(argv[i].a_type == VYR_A_SYM && argv[i].a_w.w_sym->s_name[0] == '@'))
+        while (i < argc && !is_key(i))
             ++i;
         Attribute* a = vyr::find_attribute(x, name);
         if (!a) {
