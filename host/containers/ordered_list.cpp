@@ -128,11 +128,16 @@ void OrderedList::destroy() {
 
 OrderedList::Pos OrderedList::find(void* item) const {
     if (item && item == cache_item_) return cache_pos_;
-    const uint32_t* id = where_.find(key_of(item));
-    if (!id) return {nullptr, 0};
-    Leaf* leaf = leaves_[*id].get();
-    void** at = std::find(leaf->items, leaf->items + leaf->n, item);
-    return {leaf, static_cast<size_t>(at - leaf->items)};
+    uint32_t* where = where_.find(key_of(item));
+    if (!where) return {nullptr, 0};
+    Leaf* leaf = leaves_[leaf_id(*where)].get();
+    size_t hint = offset_hint(*where);
+    if (hint < leaf->n && leaf->items[hint] == item) return {leaf, hint};
+    // Items moved within the leaf since the hint was written: scan, and correct the hint.
+    size_t off =
+        static_cast<size_t>(std::find(leaf->items, leaf->items + leaf->n, item) - leaf->items);
+    *where = place_of(leaf->id, off);
+    return {leaf, off};
 }
 
 OrderedList::Pos OrderedList::descend(size_t index) const {
@@ -317,7 +322,7 @@ void OrderedList::insert_into(Pos pos, void* item) {
     std::memmove(leaf->items + off + 1, leaf->items + off, (leaf->n - off) * sizeof(void*));
     leaf->items[off] = item;
     leaf->n += 1;
-    where_.insert_or_assign(key_of(item), leaf->id);
+    where_.insert_or_assign(key_of(item), place_of(leaf->id, off));
     add_count(leaf, 1);
     if (off == 0) refresh_first(leaf);
     size_ += 1;
@@ -363,7 +368,7 @@ void OrderedList::split_leaf(Leaf* leaf) {
     fresh->n = static_cast<uint32_t>(moved);
     leaf->n = static_cast<uint32_t>(half);
     for (size_t i = 0; i < moved; ++i)
-        where_.insert_or_assign(key_of(fresh->items[i]), fresh->id);
+        where_.insert_or_assign(key_of(fresh->items[i]), place_of(fresh->id, i));
     fresh->prev = leaf;
     fresh->next = leaf->next;
     if (leaf->next)
@@ -465,7 +470,7 @@ void OrderedList::move_items(Leaf* from, size_t begin, size_t end, Leaf* to, siz
     std::memmove(from->items + begin, from->items + end, (from->n - end) * sizeof(void*));
     from->n -= static_cast<uint32_t>(k);
     for (size_t i = 0; i < k; ++i)
-        where_.insert_or_assign(key_of(to->items[at + i]), to->id);
+        where_.insert_or_assign(key_of(to->items[at + i]), place_of(to->id, at + i));
     add_count(from, -static_cast<long>(k));
     add_count(to, static_cast<long>(k));
     if (at == 0) refresh_first(to);
@@ -553,7 +558,7 @@ void OrderedList::build(const std::vector<void*>& items) {
             head_ = leaf;
         tail_ = leaf;
         for (size_t j = 0; j < n; ++j)
-            where_.insert_or_assign(key_of(leaf->items[j]), leaf->id);
+            where_.insert_or_assign(key_of(leaf->items[j]), place_of(leaf->id, j));
         level.push_back(leaf);
         counts.push_back(n);
     }
@@ -699,8 +704,8 @@ bool OrderedList::check() const {
             if (l->parent != parent || l != chain) ok = false;
             if (l->n == 0 && l != root_) ok = false;
             for (size_t i = 0; i < l->n; ++i) {
-                const uint32_t* id = where_.find(key_of(l->items[i]));
-                if (!id || leaves_[*id].get() != l) ok = false;
+                const uint32_t* where = where_.find(key_of(l->items[i]));
+                if (!where || leaves_[leaf_id(*where)].get() != l) ok = false;
             }
             if (chain) chain = chain->next;
             seen += l->n;

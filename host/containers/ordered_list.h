@@ -106,14 +106,23 @@ class OrderedList {
     void destroy();
     bool sort_by_reinsertion(Before before);
 
+    static uint32_t place_of(uint32_t leaf, size_t offset) {
+        return leaf << 8 | static_cast<uint32_t>(offset & 0xff);
+    }
+    static uint32_t leaf_id(uint32_t place) { return place >> 8; }
+    static size_t offset_hint(uint32_t place) { return place & 0xff; }
+
     void* root_ = nullptr; // a Leaf when root_is_leaf_, else an Inner
     bool root_is_leaf_ = true;
     Leaf* head_ = nullptr;
     Leaf* tail_ = nullptr;
     size_t size_ = 0;
     size_t nodes_bytes_ = 0;
-    uint64_t version_ = 0;                      // bumped by every change, so for_each can see one
-    FlatMap<uint32_t> where_;                   // item -> leaf id
+    uint64_t version_ = 0; // bumped by every change, so for_each can see one
+    // item -> its leaf's id (high 24 bits) and, as a hint, its offset there when last placed
+    // (low 8 bits). Searching the leaf is only needed once items have moved within it.
+    // 2^24 leaves hold billions of items, far past what memory allows.
+    mutable FlatMap<uint32_t> where_;
     std::vector<std::unique_ptr<Leaf>> leaves_; // by id; null for free ids
     std::vector<uint32_t> free_leaf_ids_;
     std::vector<std::unique_ptr<Inner>> inners_; // by id; null for free ids
@@ -134,6 +143,8 @@ struct OrderedList::Leaf {
     uint32_t n = 0;
     void* items[kMax];
 };
+
+static_assert(OrderedList::Leaf::kMax <= 256, "offset hints are 8 bits");
 
 struct OrderedList::Inner {
     static constexpr size_t kMax = 64;
