@@ -18,8 +18,9 @@ void obj(Runner& r, const std::string& arg) {
         throw Failure("obj: a box called '" + name + "' exists already");
     std::vector<vyr_atom> atoms = parse_atoms(args);
     std::string error;
-    if (!patcher_create_box(r.top(), gensym(name.c_str()), cls, atoms, &error))
-        throw Failure("obj: " + error);
+    // A constructor that refuses has said why on the console; the script goes on (a later
+    // command naming the box then fails as an unknown NAME).
+    patcher_create_box(r.top(), gensym(name.c_str()), cls, atoms, &error);
     r.settle();
 }
 
