@@ -1,0 +1,230 @@
+// Opening, closing and freeing a sequencer's editor window, and its layout at any size.
+#include <array>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "module_harness.h"
+#include "sequencer/sequencer.h"
+#include "window/editor_window.h"
+
+namespace {
+
+vyr_common_symbols* cs() {
+    return common_symbols_gettable();
+}
+
+vyr_rect rect_of(vyr_object* box) {
+    vyr_rect r{};
+    object_attr_get_rect(box, cs()->s_patching_rect, &r);
+    return r;
+}
+
+std::array<double, 4> xywh(const vyr_rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+class WindowOpenTest : public ::testing::Test {
+  protected:
+    harness::module_harness h;
+    sequencer* seq = nullptr;
+
+    void SetUp() override {
+        ASSERT_EQ(h.load_error(), "");
+        static int serial = 0;
+        name_ = "windowed" + std::to_string(++serial);
+        seq = reinterpret_cast<sequencer*>(h.make_box("scrivlet", name_));
+        ASSERT_NE(seq, nullptr);
+    }
+
+    editor_window* window() const { return reinterpret_cast<editor_window*>(seq->window); }
+    const std::string& name() const { return name_; }
+
+    // Opens the editor and checks that it has its patcher.
+    editor_window* open() {
+        h.send(&seq->ob, "open");
+        editor_window* w = window();
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            EXPECT_NE(w->patcher, nullptr);
+        }
+        return w;
+    }
+
+  private:
+    std::string name_;
+};
+
+TEST_F(WindowOpenTest, TwoOpensBuildOnePatcherOf55Boxes) {
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->patcher);
+    vyr_object* patcher = w->patcher;
+    h.send(&seq->ob, "open");
+    EXPECT_EQ(window(), w);
+    EXPECT_EQ(w->patcher, patcher);
+    EXPECT_EQ(vyr::patcher_boxes(patcher).size(), 55u);
+    EXPECT_TRUE(h.console().empty()) << h.console().front();
+}
+
+TEST_F(WindowOpenTest, ADoubleClickOpensTheSameWindow) {
+    using dblclick = void (*)(void*);
+    harness::module_harness::method<dblclick>(seq, "dblclick")(seq);
+    editor_window* w = window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->patcher, nullptr);
+    h.send(&seq->ob, "open");
+    EXPECT_EQ(window(), w);
+    EXPECT_EQ(vyr::patcher_boxes(w->patcher).size(), 55u);
+}
+
+TEST_F(WindowOpenTest, TheWindowIsALockedScrivletWindowWithoutScrollingOfItsOwn) {
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->patcher);
+    vyr_rect r{};
+    object_attr_get_rect(w->patcher, gensym("defrect"), &r);
+    EXPECT_EQ(xywh(r), (std::array<double, 4>{100, 100, 920, 540}));
+    EXPECT_EQ(object_attr_getsym(w->patcher, gensym("title")), gensym("scrivlet"));
+    EXPECT_EQ(object_attr_getlong(w->patcher, cs()->s_locked), 1);
+    EXPECT_EQ(object_attr_getchar(w->patcher, cs()->s_enablehscroll), 0);
+    EXPECT_EQ(object_attr_getchar(w->patcher, cs()->s_enablevscroll), 0);
+    ASSERT_NE(w->view, nullptr);
+    EXPECT_EQ(w->view, jpatcher_get_firstview(w->patcher));
+    EXPECT_EQ(object_attr_getobj(w->view, cs()->s_owner), w);
+}
+
+TEST_F(WindowOpenTest, ThePianorollShowsTheSequencersListAndTheBoxesHaveTheirIds) {
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->patcher && w->pianoroll);
+    EXPECT_EQ(object_attr_getsym(w->pianoroll, gensym("name")), gensym(name().c_str()));
+    const char* label_ids[] = {"label_time", "label_pitch", "label_vel", "label_dur",
+                               "label_chan", "label_track", "label_x1",  "label_x2"};
+    const char* field_ids[] = {"edit_time", "edit_pitch", "edit_vel", "edit_dur",
+                               "edit_chan", "edit_track", "edit_x1",  "edit_x2"};
+    for (int k = 0; k < WINDOW_FIELD_COUNT; ++k) {
+        EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym(label_ids[k])), w->labels[k]);
+        EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym(field_ids[k])), w->edit_fields[k]);
+    }
+    EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pianoroll")), w->pianoroll);
+    EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pos_time")), w->pos_time);
+    EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pos_pitch")), w->pos_pitch);
+    // Stacking follows creation: the labels in front, the panel behind everything.
+    std::vector<vyr_object*> boxes = vyr::patcher_boxes(w->patcher);
+    ASSERT_EQ(boxes.size(), 55u);
+    EXPECT_EQ(boxes.front(), w->labels[0]);
+    EXPECT_EQ(boxes.back(), w->panel);
+    for (int n = 1; n <= WINDOW_TRACK_COUNT; ++n) {
+        vyr_object* toggle = w->track_toggles[n - 1];
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(object_attr_getlong(toggle, gensym("number")), n);
+        EXPECT_EQ(xywh(rect_of(toggle)), (std::array<double, 4>{45.0 + 15 * (n - 1), 505, 15, 17}));
+    }
+    float color[4] = {};
+    ASSERT_EQ(object_attr_getfloat_array(w->track_toggles[18], gensym("color"), 4, color), 4);
+    EXPECT_FLOAT_EQ(color[0], 1.0f);
+    EXPECT_FLOAT_EQ(color[1], 0.7f);
+    EXPECT_FLOAT_EQ(color[2], 0.0f);
+    EXPECT_FLOAT_EQ(color[3], 0.8f);
+}
+
+TEST_F(WindowOpenTest, ReopeningAfterTheWindowClosedRebuildsEverything) {
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->patcher);
+    object_attr_setchar(w->track_toggles[2], gensym("state"), 0);
+    vyr_object* old = w->patcher;
+    const uint64_t old_serial = vyr::object_serial(old);
+    object_free(old); // what closing the window does
+    EXPECT_EQ(w->patcher, nullptr);
+    EXPECT_EQ(w->pianoroll, nullptr);
+    EXPECT_EQ(window(), w); // the window object itself stays with its sequencer
+    for (const char* command : {"cut", "copy", "paste", "clr", "selectall"}) {
+        long enabled = 0;
+        EXPECT_EQ(object_commandenabled(w, gensym(command), &enabled, nullptr), 0) << command;
+    }
+
+    h.send(&seq->ob, "open");
+    ASSERT_NE(w->patcher, nullptr);
+    EXPECT_NE(vyr::object_serial(w->patcher), old_serial);
+    EXPECT_EQ(vyr::patcher_boxes(w->patcher).size(), 55u);
+    vyr_rect r{};
+    object_attr_get_rect(w->patcher, gensym("defrect"), &r);
+    EXPECT_EQ(xywh(r), (std::array<double, 4>{100, 100, 920, 540}));
+    for (vyr_object* toggle : w->track_toggles)
+        EXPECT_EQ(object_attr_getchar(toggle, gensym("state")), 1);
+}
+
+TEST_F(WindowOpenTest, ClosingOrFreeingTheWindowFreesItsPatcher) {
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->patcher);
+    vyr_object* patcher = w->patcher;
+    h.send(&seq->ob, "wclose");
+    EXPECT_EQ(seq->window, nullptr);
+    EXPECT_FALSE(vyr::object_is_live(patcher));
+    h.send(&seq->ob, "wclose"); // nothing left to close
+
+    w = open();
+    ASSERT_TRUE(w && w->patcher);
+    patcher = w->patcher;
+    h.free(&seq->ob);
+    EXPECT_FALSE(vyr::object_is_live(w));
+    EXPECT_FALSE(vyr::object_is_live(patcher));
+}
+
+TEST_F(WindowOpenTest, TheBoxesFollowTheViewsSize) {
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->patcher && w->view);
+    // The first places are what the rule gives for the first size.
+    std::vector<vyr_object*> boxes = vyr::patcher_boxes(w->patcher);
+    std::vector<std::array<double, 4>> before;
+    for (vyr_object* b : boxes)
+        before.push_back(xywh(rect_of(b)));
+    const vyr_rect first{0, 0, 920, 540};
+    object_attr_set_rect(w->view, cs()->s_rect, &first);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        std::array<double, 4> after = xywh(rect_of(boxes[i]));
+        // A scroll bar keeps itself 18 thick whenever its rectangle is set.
+        if (boxes[i] == w->hscroll) after[3] = 16;
+        if (boxes[i] == w->vscroll) after[2] = 16;
+        EXPECT_EQ(after, before[i]) << "box " << i;
+    }
+
+    const vyr_rect small{0, 0, 550, 250};
+    object_attr_set_rect(w->view, cs()->s_rect, &small);
+    EXPECT_EQ(rect_of(w->labels[0]).x, 125);
+    EXPECT_EQ(rect_of(w->labels[7]).x, 475);
+    EXPECT_EQ(rect_of(w->edit_fields[0]).x, 118);
+    EXPECT_EQ(rect_of(w->edit_fields[7]).x, 468);
+    for (vyr_object* toggle : w->track_toggles)
+        EXPECT_EQ(rect_of(toggle).y, 215);
+    EXPECT_EQ(rect_of(w->track_label).y, 215);
+    EXPECT_EQ(xywh(rect_of(w->pianoroll)), (std::array<double, 4>{0, 40, 532, 175}));
+    EXPECT_EQ(rect_of(w->hscroll).y, 232);
+    EXPECT_EQ(rect_of(w->hscroll).width, 532);
+    EXPECT_EQ(rect_of(w->vscroll).x, 532);
+    EXPECT_EQ(rect_of(w->vscroll).height, 192);
+    EXPECT_EQ(xywh(rect_of(w->panel)), (std::array<double, 4>{0, 0, 550, 250}));
+    // The read-outs stay at the top left.
+    EXPECT_EQ(xywh(rect_of(w->pos_time)), (std::array<double, 4>{0, 10, 60, 20}));
+    EXPECT_EQ(xywh(rect_of(w->pos_pitch)), (std::array<double, 4>{60, 10, 60, 20}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowMessages, DoubleClickIsLabelledEdit) {
+    harness::module_harness h;
+    ASSERT_EQ(h.load_error(), "");
+    vyr_class* c = class_findbyname(common_symbols_gettable()->s_box, gensym("scrivlet"));
+    ASSERT_NE(c, nullptr);
+    auto* methods = static_cast<vyr_hashtab*>(class_extra_lookup(c, gensym("methods")));
+    ASSERT_NE(methods, nullptr);
+    void* dblclick = nullptr;
+    ASSERT_EQ(hashtab_lookup(methods, gensym("dblclick"), &dblclick), 0);
+    EXPECT_EQ(object_attr_getsym(dblclick, gensym("label")), gensym("Edit"));
+    EXPECT_EQ(vyr::class_method_form(c, gensym("dblclick")), VYR_A_CANT);
+    EXPECT_EQ(vyr::class_method_form(c, gensym("open")), VYR_A_NOTHING);
+    EXPECT_EQ(vyr::class_method_form(c, gensym("wclose")), VYR_A_NOTHING);
+}
+
+} // namespace
