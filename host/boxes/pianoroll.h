@@ -68,6 +68,15 @@ struct Drag {
     double time = 0, pitch = 0; // the place it would get
 };
 
+// Where the notes lie: the end of the note that ends last and the lowest and highest pitch
+// (high below low when there are no notes).
+struct NoteBounds {
+    double end = 0;
+    double low = pianoroll_pitches, high = -1;
+    bool any() const { return high >= low; }
+    void add(const EventValues& v);
+};
+
 // The box's C++ state, kept as an object extension (destroyed with the box).
 struct PianorollState : Extension {
     ~PianorollState() override;
@@ -82,8 +91,8 @@ struct PianorollState : Extension {
     double click_time = 0, click_pitch = 60;
     vyr_linklist* region = nullptr; // reused by painting and hit-testing
     // Coalesced work.
-    double longest_end = 0;
-    bool ends_stale = false;
+    NoteBounds bounds;
+    bool bounds_stale = false;
     bool report_stale = false;
     bool update_queued = false;
     int editing = 0; // inside the box's own edits of the list
@@ -120,8 +129,8 @@ bool pianoroll_copy_event(const pianoroll* x, void* id, EventValues& out);
 bool pianoroll_list_notify(pianoroll* x, vyr_symbol* msg, void* sender, void* data);
 // Asks for the coalesced update to run in low-priority deferred work.
 void pianoroll_queue_update(pianoroll* x);
-// The end of the note that ends last, recomputed when stale.
-double pianoroll_longest_end(pianoroll* x);
+// Where the notes lie, recomputed when stale.
+const NoteBounds& pianoroll_note_bounds(pianoroll* x);
 
 // pianoroll_view.cpp: geometry, extents and painting.
 double pianoroll_ms_per_pixel(const pianoroll* x);

@@ -106,11 +106,17 @@ vyr_err pianoroll_notify(pianoroll* x, vyr_symbol* s, vyr_symbol* msg, void* sen
     return VYR_ERR_NONE;
 }
 
-// "refresh": finds the list again if it was not there, and tells listeners everything that is
-// shown (the editor window sends it after opening).
+// "refresh": finds the list again if it was not there, brings the notes into view when none
+// of their pitches is visible, and tells listeners everything that is shown (the editor window
+// sends it after opening).
 void pianoroll_refresh(pianoroll* x) {
     if (!pianoroll_has_list(x)) pianoroll_bind(x);
     pianoroll_sync_size(x);
+    PianorollState& st = *x->st;
+    const NoteBounds& b = pianoroll_note_bounds(x);
+    const double visible = st.height / pianoroll_pixels_per_pitch(x);
+    if (b.any() && (b.high < st.top_pitch - visible || b.low >= st.top_pitch))
+        st.top_pitch = (b.low + b.high + 1) / 2 + visible / 2;
     pianoroll_update_extents(x, true);
     jbox_redraw(&x->b);
 }

@@ -53,7 +53,7 @@ void attach(pianoroll* x, vyr_object* list) {
     st.list = list;
     st.calls = calls;
     object_attach_byptr_register(x, list, common_symbols_gettable()->s_nobox);
-    st.ends_stale = true;
+    st.bounds_stale = true;
     pianoroll_queue_update(x);
     jbox_redraw(&x->b);
 }
@@ -65,8 +65,8 @@ void forget_list(pianoroll* x) {
     st.selection.clear();
     st.reported = nullptr;
     st.drag = {};
-    st.longest_end = 0;
-    st.ends_stale = false;
+    st.bounds = {};
+    st.bounds_stale = false;
 }
 
 // Which event an "event.create" names. The list sends the event_id itself (an event the
@@ -87,21 +87,20 @@ void event_created(pianoroll* x, void* data) {
     PianorollState& st = *x->st;
     EventValues v{};
     void* id = created_id(x, data);
-    if (id && pianoroll_copy_event(x, id, v) && v[EV_DUR] >= 0)
-        st.longest_end = std::max(st.longest_end, v[EV_TIME] + v[EV_DUR]);
+    if (id && pianoroll_copy_event(x, id, v)) st.bounds.add(v);
 }
 
 void event_modified(pianoroll* x, const ModifyRecord* m) {
     PianorollState& st = *x->st;
     if (!m) return;
-    if (m->index == EV_TIME || m->index == EV_DUR) st.ends_stale = true;
+    if (m->index == EV_TIME || m->index == EV_DUR) st.bounds_stale = true;
     if (m->event_id == st.drag.id && m->index <= EV_PITCH && !st.editing) st.drag = {};
     if (!st.editing && m->event_id == st.reported) st.report_stale = true;
 }
 
 void event_removed(pianoroll* x, void* id) {
     PianorollState& st = *x->st;
-    st.ends_stale = true;
+    st.bounds_stale = true;
     if (st.drag.id == id) st.drag = {};
     if (st.selection.erase(id) && id == st.reported) {
         st.reported = nullptr;
@@ -114,8 +113,8 @@ void events_cleared(pianoroll* x) {
     st.selection.clear();
     st.reported = nullptr;
     st.drag = {};
-    st.longest_end = 0;
-    st.ends_stale = false;
+    st.bounds = {};
+    st.bounds_stale = false;
 }
 
 void deferred_update(pianoroll* x, vyr_symbol*, long, vyr_atom*) {
@@ -155,7 +154,7 @@ void pianoroll_unbind(pianoroll* x) {
 void pianoroll_bind(pianoroll* x) {
     pianoroll_unbind(x);
     PianorollState& st = *x->st;
-    st.ends_stale = false;
+    st.bounds_stale = false;
     pianoroll_queue_update(x);
     jbox_redraw(&x->b);
     if (!x->name || !*x->name->s_name) return;
@@ -172,21 +171,26 @@ void pianoroll_queue_update(pianoroll* x) {
     defer_low(x, as_function<vyr_deferfn>(as_method(deferred_update)), nullptr, 0, nullptr);
 }
 
-double pianoroll_longest_end(pianoroll* x) {
+void NoteBounds::add(const EventValues& v) {
+    if (v[EV_DUR] >= 0) end = std::max(end, v[EV_TIME] + v[EV_DUR]);
+    low = std::min(low, std::floor(v[EV_PITCH]));
+    high = std::max(high, std::floor(v[EV_PITCH]));
+}
+
+const NoteBounds& pianoroll_note_bounds(pianoroll* x) {
     PianorollState& st = *x->st;
-    if (!st.ends_stale) return st.longest_end;
-    st.ends_stale = false;
-    st.longest_end = 0;
-    if (!st.list) return 0;
+    if (!st.bounds_stale) return st.bounds;
+    st.bounds_stale = false;
+    st.bounds = {};
+    if (!st.list) return st.bounds;
     const long n = st.calls.getsize(st.list);
     EventValues v{};
     for (long i = 0; i < n; ++i) {
         void* id =
             st.calls.getid(st.list, st.calls.getindex(st.list, static_cast<unsigned long>(i)));
-        if (pianoroll_copy_event(x, id, v) && v[EV_DUR] >= 0)
-            st.longest_end = std::max(st.longest_end, v[EV_TIME] + v[EV_DUR]);
+        if (pianoroll_copy_event(x, id, v)) st.bounds.add(v);
     }
-    return st.longest_end;
+    return st.bounds;
 }
 
 bool pianoroll_list_notify(pianoroll* x, vyr_symbol* msg, void* sender, void* data) {

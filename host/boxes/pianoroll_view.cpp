@@ -167,7 +167,7 @@ void pianoroll_update_extents(pianoroll* x, bool announce_all) {
     const double visible_time = st.width * pianoroll_ms_per_pixel(x);
     const double visible_pitches =
         std::min(pianoroll_pitches, st.height / pianoroll_pixels_per_pitch(x));
-    const double data_time = std::max(visible_time, pianoroll_longest_end(x) + tail_ms);
+    const double data_time = std::max(visible_time, pianoroll_note_bounds(x).end + tail_ms);
     // Keep the view inside the data.
     st.left_time = std::clamp(st.left_time, 0.0, std::max(0.0, data_time - visible_time));
     st.top_pitch = std::clamp(st.top_pitch, visible_pitches, pianoroll_pitches);

@@ -84,6 +84,19 @@ TEST_F(PianorollView, ListenersScrollingOnNewExtentsDoNotMoveTheView) {
     EXPECT_DOUBLE_EQ(object_attr_getfloat(roll, gensym("offset_y")), 40);
 }
 
+TEST_F(PianorollView, RefreshBringsNotesOutOfSightIntoView) {
+    record({{0, 30, 100, 500, 1, 1}, {500, 40, 100, 500, 1, 1}});
+    const std::vector<float> before = pair("visible_range");
+    EXPECT_GT(before[0], 40); // the view shows 71 to 96
+    object_method_imp(roll, gensym("refresh"), nullptr, nullptr, nullptr, nullptr);
+    const std::vector<float> after = pair("visible_range");
+    EXPECT_LE(after[0], 30);
+    EXPECT_GE(after[0] + after[1], 41);
+    // Notes already in view stay where they are.
+    object_method_imp(roll, gensym("refresh"), nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(pair("visible_range"), after);
+}
+
 TEST_F(PianorollView, ABurstOfNewNotesIsFollowedOnce) {
     h.send(seq, "record");
     heard->clear();
