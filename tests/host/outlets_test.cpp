@@ -9,11 +9,12 @@ using vyr::testing::recorder;
 namespace {
 
 recorder* box(vyr::Host& host, const char* name, std::vector<std::string>* log) {
+    vyr::testing::recorder_class();
     std::string error;
     auto* x = reinterpret_cast<recorder*>(
         vyr::patcher_create_box(host.top_patcher(), gensym(name), gensym("recorder"), {}, &error));
-    EXPECT_TRUE(error.empty()) << error;
-    x->log = log;
+    EXPECT_NE(x, nullptr) << error;
+    if (x) x->log = log;
     return x;
 }
 
