@@ -14,7 +14,7 @@ namespace {
 
 // Format 0, 96 ticks per quarter note (500 ms): E3 (64) from 500 to 1000 ms, on track 1.
 const unsigned char one_note[] = {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,  0,  1,
-                                  0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    13, 96, 0x90,
+                                  0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    12, 96, 0x90,
                                   64,  90,  96,  0x80, 64,  0,   0, 0xff, 0x2f, 0};
 
 class Editor : public ::testing::Test {
