@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libcairo2-dev fonts-dejavu-core
+    libcairo2-dev libfontconfig-dev fonts-dejavu-core
     python3 python3-mido midicsv
 )
 missing=()
