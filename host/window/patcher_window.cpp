@@ -189,7 +189,8 @@ void add_part(vyr_class* c, const char* name, const char* type, long size, long 
 } // namespace
 
 vyr_object* BoxRef::get(vyr_object* patcher) const {
-    if (!box || object_serial(box) != serial || !object_is_live(box)) return nullptr;
+    // Liveness first: a freed box's record must not be read.
+    if (!box || !object_is_live(box) || object_serial(box) != serial) return nullptr;
     return box_patcher(box) == patcher ? box : nullptr;
 }
 
