@@ -43,19 +43,7 @@ bool pending_append(sequencer* x, seq_event* e) {
 }
 
 seq_event* pending_take_pitch(sequencer* x, int32_t pitch) {
-    event_ref* previous = nullptr;
-    for (event_ref* r = x->pending_head; r; previous = r, r = r->next) {
-        if (r->event->v[P_PITCH] != pitch) continue;
-        seq_event* e = r->event;
-        if (previous)
-            previous->next = r->next;
-        else
-            x->pending_head = r->next;
-        if (x->pending_tail == r) x->pending_tail = previous;
-        sysmem_freeptr(r);
-        return e;
-    }
-    return nullptr;
+    return pending_take_if(x, [pitch](int32_t q) { return q == pitch; });
 }
 
 bool skipped_push(sequencer* x, seq_event* e) {

@@ -8,9 +8,27 @@
 bool pending_append(sequencer* x, seq_event* e);
 // Removes the first pending entry whose event has `pitch` and returns its event, or null.
 seq_event* pending_take_pitch(sequencer* x, int32_t pitch);
+// The same, with the event's pitch tested by `matches(event_pitch)`.
+template <typename Match> seq_event* pending_take_if(sequencer* x, Match matches);
 // Pushes e onto skipped_events. False (and a console error) without memory.
 bool skipped_push(sequencer* x, seq_event* e);
 // Discards every entry of both lists.
 void refs_discard_all(sequencer* x);
 // Drops every entry of both lists that refers to e (e is leaving the sequence).
 void refs_forget_event(sequencer* x, const seq_event* e);
+
+template <typename Match> seq_event* pending_take_if(sequencer* x, Match matches) {
+    event_ref* previous = nullptr;
+    for (event_ref* r = x->pending_head; r; previous = r, r = r->next) {
+        if (!matches(r->event->v[P_PITCH])) continue;
+        seq_event* e = r->event;
+        if (previous)
+            previous->next = r->next;
+        else
+            x->pending_head = r->next;
+        if (x->pending_tail == r) x->pending_tail = previous;
+        sysmem_freeptr(r);
+        return e;
+    }
+    return nullptr;
+}

@@ -33,8 +33,12 @@ void follower_input(sequencer* x) {
     param_desc* p = x->params;
     const int32_t pitch = p[P_PITCH].current;
     if (p[P_VEL].received && p[P_VEL].current == 0) {
-        // The performer let go of a note: its matched score note goes out with velocity 0.
+        // The performer let go of a note: its matched score note goes out with velocity 0. A
+        // note of the same pitch first; else one that matched it an octave away, which would
+        // otherwise be left sounding.
         seq_event* e = pending_take_pitch(x, pitch);
+        if (!e && x->octave_equivalence)
+            e = pending_take_if(x, [x, pitch](int32_t q) { return pitch_matches(x, q, pitch); });
         if (!e) return;
         if (x->pending_count > 0) --x->pending_count;
         output_event(x, e, false);

@@ -157,3 +157,18 @@ TEST_F(Follower, ResetFromInsideAnAccompanimentOutputEndsTheStepSafely) {
     EXPECT_EQ(played(), (std::vector<std::string>{sent(48, 2, 80)}));
     EXPECT_TRUE(events().empty());
 }
+
+TEST_F(Follower, NoteOffOfAnOctaveMatchLetsItsScoreNoteGoAndPrefersTheSamePitch) {
+    record({melody(0, 60), melody(100, 72), melody(100, 50), melody(100, 51), melody(100, 52),
+            melody(10000, 53)});
+    send("params 2 150 1");
+    send("follow 0");
+    send("list 0 72 100"); // matches 60 an octave down
+    send("list 0 72 100"); // matches 72 itself
+    played();
+    send("list 0 72 0");
+    EXPECT_EQ(played(), std::vector<std::string>{sent(72, 1, 0)});
+    send("list 0 72 0");
+    EXPECT_EQ(played(), std::vector<std::string>{sent(60, 1, 0)});
+    EXPECT_EQ(seq->pending_count, 0);
+}
