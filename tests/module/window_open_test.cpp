@@ -85,6 +85,15 @@ TEST_F(WindowOpenTest, TheWindowIsALockedScrivletWindowWithoutScrollingOfItsOwn)
     object_attr_get_rect(w->patcher, gensym("defrect"), &r);
     EXPECT_EQ(xywh(r), (std::array<double, 4>{100, 100, 920, 540}));
     EXPECT_EQ(object_attr_getsym(w->patcher, gensym("title")), gensym("scrivlet"));
+    vyr_rgba toolbar{};
+    jcolor_getcolor(gensym("toolbar_background_active"), &toolbar);
+    float bg[4] = {};
+    ASSERT_EQ(object_attr_getfloat_array(w->patcher, gensym("bgcolor"), 4, bg), 4);
+    EXPECT_NEAR(bg[0], toolbar.red, 1e-6);
+    EXPECT_NEAR(bg[1], toolbar.green, 1e-6);
+    EXPECT_NEAR(bg[2], toolbar.blue, 1e-6);
+    EXPECT_EQ(bg[3], 1.0f);
+    EXPECT_EQ(object_attr_getchar(w->patcher, gensym("toolbarvisible")), 0);
     EXPECT_EQ(object_attr_getlong(w->patcher, cs()->s_locked), 1);
     EXPECT_EQ(object_attr_getchar(w->patcher, cs()->s_enablehscroll), 0);
     EXPECT_EQ(object_attr_getchar(w->patcher, cs()->s_enablevscroll), 0);
@@ -105,7 +114,14 @@ TEST_F(WindowOpenTest, ThePianorollShowsTheSequencersListAndTheBoxesHaveTheirIds
         EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym(label_ids[k])), w->labels[k]);
         EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym(field_ids[k])), w->edit_fields[k]);
     }
+    const char* label_texts[] = {"Time", "Pitch", "Vel.", "Dur.", "Ch.", "Track", "X1", "X2"};
+    for (int k = 0; k < WINDOW_FIELD_COUNT; ++k)
+        EXPECT_EQ(object_attr_getsym(w->labels[k], gensym("text")), gensym(label_texts[k]));
+    EXPECT_EQ(object_attr_getlong(w->edit_fields[WINDOW_TRACK_FIELD], gensym("format")), 0);
+    EXPECT_EQ(object_attr_getlong(w->edit_fields[1], gensym("format")), 5);
+    EXPECT_EQ(object_attr_getfloat(w->edit_fields[WINDOW_TRACK_FIELD], gensym("maximum")), 32);
     EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pianoroll")), w->pianoroll);
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(w->pianoroll, gensym("zoom_x")), 0.875);
     EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pos_time")), w->pos_time);
     EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pos_pitch")), w->pos_pitch);
     // Stacking follows creation: the labels in front, the panel behind everything.
