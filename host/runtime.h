@@ -179,7 +179,8 @@ void object_set_extension(void* x, const void* key, std::unique_ptr<Extension> e
 Extension* class_extension(vyr_class* c, const void* key);
 void class_set_extension(vyr_class* c, const void* key, std::unique_ptr<Extension> ext);
 
-// A unique serial number of a live object (never reused in a process); 0 for null.
+// A unique serial number of a live object (never reused in a process); 0 for null or for an
+// object that was freed (safe to ask: the record is not read).
 uint64_t object_serial(void* x);
 // True while x is an object made by object_alloc and not yet freed. Cheap (hash lookup).
 bool object_is_live(const void* x);

@@ -46,8 +46,12 @@ bool object_is_live(const void* x) {
 }
 
 uint64_t object_serial(void* x) {
-    vyr_object_state* st = state_of(x);
-    return st ? st->serial : 0;
+    // Looked up, not read from the record, so that asking about a freed object is safe.
+    if (!x) return 0;
+    Registry& r = Registry::get();
+    std::lock_guard lock(r.live_mutex);
+    auto it = r.live.find(x);
+    return it == r.live.end() ? 0 : it->second;
 }
 
 Extension* object_extension(void* x, const void* key) {
