@@ -1,6 +1,6 @@
 // The window side of patchers: the attributes a patcher is made with (defrect, title,
 // presentation, toolbarvisible, bgcolor), its first view, "front", "window constrain" and
-// jpatcher_get_firstview.
+// jpatcher_get_firstview and jpatcher_get_object_byid.
 #include "window/window_data.h"
 
 #include "boxes/box_look.h"
@@ -250,4 +250,9 @@ void install() {
 
 extern "C" VYR_EXPORT vyr_object* jpatcher_get_firstview(vyr_object* p) {
     return vyr::window::window_view(p);
+}
+
+// A box's id is its name in the patcher (newobject_sprintf names boxes by their "@id").
+extern "C" VYR_EXPORT vyr_object* jpatcher_get_object_byid(vyr_object* p, vyr_symbol* id) {
+    return id ? vyr::patcher_find_box(p, id) : nullptr;
 }

@@ -97,6 +97,20 @@ TEST_F(PianorollView, RefreshBringsNotesOutOfSightIntoView) {
     EXPECT_EQ(pair("visible_range"), after);
 }
 
+TEST_F(PianorollView, TheWheelScrollsUnlessScrollingIsLocked) {
+    record({{8000, 60, 100, 1000, 1, 1}});
+    auto wheel = [&](double dx, double dy) {
+        ASSERT_EQ(vyr::box::deliver_mouse(roll, vyr::box::MouseKind::wheel, {10, 10}, 0, dx, dy),
+                  "");
+    };
+    wheel(-1, 2); // 40 pixels later in time, six semitones higher
+    EXPECT_FLOAT_EQ(pair("visible_domain")[0], 400);
+    EXPECT_FLOAT_EQ(pair("visible_range")[0], 77);
+    object_attr_setchar(roll, common_symbols_gettable()->s_lockscroll, 1);
+    wheel(-1, 2);
+    EXPECT_FLOAT_EQ(pair("visible_domain")[0], 400);
+}
+
 TEST_F(PianorollView, ABurstOfNewNotesIsFollowedOnce) {
     h.send(seq, "record");
     heard->clear();

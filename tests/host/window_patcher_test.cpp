@@ -99,6 +99,13 @@ TEST_F(WindowTest, FreeingThePatcherTellsTheListenersOfItsBoxesAndView) {
     EXPECT_EQ(vyr::window::front_window(), nullptr);
 }
 
+TEST_F(WindowTest, BoxesAreFoundByTheirId) {
+    vyr_object* b = box("@vyrclass panel @id back @patching_rect 0. 0. 50. 50.");
+    EXPECT_EQ(jpatcher_get_object_byid(patcher, gensym("back")), b);
+    EXPECT_EQ(jpatcher_get_object_byid(patcher, gensym("front")), nullptr);
+    EXPECT_EQ(jpatcher_get_object_byid(patcher, nullptr), nullptr);
+}
+
 TEST_F(WindowTest, ClosingTheWindowFreesThePatcher) {
     open();
     harness::listener::register_class();
