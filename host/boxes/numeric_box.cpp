@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace vyr::boxes {
@@ -81,7 +82,7 @@ vyr_err numeric_getvalueof(numeric_box* x, long* argc, vyr_atom** argv) {
     return VYR_ERR_NONE;
 }
 
-// The text the user typed: a number, or a note name ("C#3").
+// The text the user typed: a number, or a note name ("C#3") where the box shows them.
 vyr_err numeric_typedentry(numeric_box* x, const char* text) {
     if (!text) return VYR_ERR_INVALID_PTR;
     if (x->ignoreclick) {
@@ -95,7 +96,8 @@ vyr_err numeric_typedentry(numeric_box* x, const char* text) {
         user_change(x, v);
         return VYR_ERR_NONE;
     }
-    if (auto note = midi_note_from_name(s)) {
+    // A box that shows note names takes them too.
+    if (auto note = x->format == format_midi_note ? midi_note_from_name(s) : std::nullopt) {
         user_change(x, static_cast<double>(*note));
         return VYR_ERR_NONE;
     }

@@ -148,7 +148,7 @@ void* pianoroll_new(vyr_symbol*, long argc, vyr_atom* argv) {
 }
 
 void pianoroll_free(pianoroll* x) {
-    pianoroll_unbind(x);
+    if (x->st) pianoroll_unbind(x); // a box that failed to come to life has nothing bound
     jbox_free(&x->b);
 }
 

@@ -94,6 +94,15 @@ TEST_F(StandardBoxes, TheValueQueryFillsTheCallersArrayWhenGivenOne) {
     EXPECT_DOUBLE_EQ(atom_getfloat(&mine[0]), 2.5);
 }
 
+TEST_F(StandardBoxes, OnlyABoxShowingNoteNamesTakesThemTyped) {
+    vyr_object* plain = make("number", "");
+    vyr_object* notes = make("number", "@format 5");
+    EXPECT_NE(type(plain, "C3"), VYR_ERR_NONE);
+    EXPECT_EQ(type(notes, "C3"), VYR_ERR_NONE);
+    EXPECT_EQ(long_of(notes), 60);
+    EXPECT_EQ(console.lines(), std::vector<std::string>{"number: error: not a number: C3"});
+}
+
 TEST_F(StandardBoxes, BoxesThatIgnoreClicksTakeNoTyping) {
     vyr_object* n = make("number", "@ignoreclick 1");
     EXPECT_NE(type(n, "5"), VYR_ERR_NONE);
