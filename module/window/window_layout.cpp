@@ -1,5 +1,8 @@
 // The boxes of the editor window: their templates, their first places, and how they follow the
 // size of the view.
+#include <cctype>
+#include <string>
+
 #include "window/window_internal.h"
 
 namespace {
@@ -81,6 +84,24 @@ vyr_object* make_box(vyr_object* patcher, const char* fmt, double x, double y, d
     return static_cast<vyr_object*>(newobject_sprintf(patcher, fmt, x, y, w, h));
 }
 
+// The list's name goes into box text that the host parses again. A name that would not read
+// back as the same one word (blanks, quotes, backslashes, a number, nothing) is written quoted,
+// so that it can neither split nor bring attributes of its own.
+std::string name_text(const vyr_symbol* name) {
+    const std::string text = name ? name->s_name : "";
+    size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i < text.size() && text[i] == '.') ++i;
+    const bool numeric = i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+    if (!text.empty() && !numeric && text.find_first_of(" \t\n\r\"\\") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 void listen(editor_window* x, vyr_object* box) {
     if (box) object_attach_byptr_register(x, box, g_window_words.common->s_box);
 }
@@ -109,9 +130,8 @@ void window_build_layout(editor_window* x) {
         x->edit_fields[k] = make_box(p, field_templates[k], 488 + 50 * k, 18, 50, 20);
     x->pos_pitch = make_box(p, pos_pitch_template, 60, 10, 60, 20);
     x->pos_time = make_box(p, pos_time_template, 0, 10, 60, 20);
-    x->pianoroll = static_cast<vyr_object*>(newobject_sprintf(p, pianoroll_template,
-                                                              x->name ? x->name->s_name : "", zoom,
-                                                              zoom, 0.0, 40.0, 902.0, 465.0));
+    x->pianoroll = static_cast<vyr_object*>(newobject_sprintf(
+        p, pianoroll_template, name_text(x->name).c_str(), zoom, zoom, 0.0, 40.0, 902.0, 465.0));
     for (int n = 1; n <= WINDOW_TRACK_COUNT; ++n) {
         const rgb& c = track_colors[n - 1];
         x->track_toggles[n - 1] = static_cast<vyr_object*>(

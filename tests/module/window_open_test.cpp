@@ -143,6 +143,29 @@ TEST_F(WindowOpenTest, ThePianorollShowsTheSequencersListAndTheBoxesHaveTheirIds
     EXPECT_FLOAT_EQ(color[3], 0.8f);
 }
 
+// The name is written into the text the pianoroll is made from; whatever it holds, the
+// pianoroll gets exactly that name and nothing else from it.
+TEST(WindowNames, ANameThatIsNotOnePlainWordReachesThePianorollWhole) {
+    harness::module_harness h;
+    ASSERT_EQ(h.load_error(), "");
+    const char* names[] = {"two words @zoom_x 3", "12", "-.5", "say \"hi\"", "back\\slash"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        vyr_atom args[2];
+        atom_setsym(&args[0], gensym("@name"));
+        atom_setsym(&args[1], gensym(name));
+        auto* w = static_cast<editor_window*>(
+            object_new_typed(cs()->s_nobox, gensym("scrivletwindow"), 2, args));
+        ASSERT_NE(w, nullptr);
+        h.send(&w->ob, "open");
+        ASSERT_NE(w->pianoroll, nullptr);
+        EXPECT_EQ(object_attr_getsym(w->pianoroll, gensym("name")), gensym(name));
+        EXPECT_DOUBLE_EQ(object_attr_getfloat(w->pianoroll, gensym("zoom_x")), 0.875);
+        EXPECT_EQ(vyr::patcher_find_box(w->patcher, gensym("pianoroll")), w->pianoroll);
+        object_free(w);
+    }
+}
+
 TEST_F(WindowOpenTest, ReopeningAfterTheWindowClosedRebuildsEverything) {
     editor_window* w = open();
     ASSERT_TRUE(w && w->patcher);
