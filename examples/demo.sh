@@ -5,4 +5,6 @@ build=${1:-build/default}
 here=$(cd "$(dirname "$0")" && pwd)
 "$build/vyr" --script "$here/demo.vyr"
 # A picture of the module's boxes next to the demo's output: BUILD_DIR/widgets.png.
-exec "$build/vyr" --dir "$build" --script "$here/widgets.vyr"
+"$build/vyr" --dir "$build" --script "$here/widgets.vyr"
+# Last, the editor window on a short piece, one note selected: BUILD_DIR/editor.png.
+exec "$build/vyr" --dir "$build" --script "$here/editor.vyr"

@@ -1,9 +1,10 @@
-// "flonum": a float box. It shows at most three decimals, and a point after whole numbers
-// ("120.").
+// "flonum": a float box. It shows at most three decimals and six digits, and a point after
+// whole numbers ("120.").
 #include "boxes/box_look.h"
 #include "boxes/numeric_box.h"
 #include "boxes/standard_boxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,8 +13,13 @@ namespace {
 
 std::string flonum_text(const numeric_box* x) {
     if (x->format == format_midi_note) return midi_note_name(static_cast<long>(x->value));
+    // Six digits at most, so that large times still fit the box.
+    const double magnitude = std::fabs(x->value);
+    const int whole = magnitude < 1 ? 1 : static_cast<int>(std::floor(std::log10(magnitude))) + 1;
+    const int decimals = whole >= 6 ? 0 : std::min(3, 6 - whole);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.3f", x->value);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, x->value);
+    if (decimals == 0) return std::string(buf) + ".";
     std::string s(buf);
     while (!s.empty() && s.back() == '0')
         s.pop_back();
