@@ -17,6 +17,24 @@ long seq_event_not_later(void* a, void* b) {
     return static_cast<seq_event*>(a)->v[P_TIME] <= static_cast<seq_event*>(b)->v[P_TIME];
 }
 
+// add_event: *mirrored (when given) gets the shared list's answer, -1 when there is none.
+seq_event* add_event(sequencer* x, const int32_t values[P_COUNT], long* mirrored) {
+    if (x->adding) return nullptr;
+    x->adding = 1;
+    auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
+    if (!e) {
+        --x->adding;
+        object_error(x, "out of memory: event not added");
+        return nullptr;
+    }
+    std::memcpy(e->v, values, sizeof e->v);
+    const long result = x->shared_list ? event_list_add(x->shared_list, e) : -1;
+    if (mirrored) *mirrored = result;
+    linklist_insert_sorted(x->events, e, seq_event_earlier);
+    --x->adding;
+    return e;
+}
+
 void free_event(void* item, void*) {
     sysmem_freeptr(item);
 }
@@ -57,13 +75,22 @@ void modify_event(sequencer* x, const modify_record* m) {
 
 // The shared list asks for an event of ours for a record it is creating ("cloneevent"); its
 // add operation replaces our placeholder values with the record's. A slot that already names
-// an event is the list telling of a completed hanging note, not a creation.
+// an event is the list telling of a completed hanging note, not a creation. When the list has
+// no pending clone for us to adopt, the record belongs to whoever cloned it: we keep no event
+// for it (it would play placeholder values the editor never shows).
 void create_event(sequencer* x, void* data) {
     if (!data || x->adding) return;
     auto** slot = static_cast<void**>(data);
     if (*slot) return;
     const int32_t placeholder[P_COUNT] = {1000, 60, 100, 150, 1, 1, 0, 0};
-    *slot = sequencer_add_event(x, placeholder);
+    long mirrored = -1;
+    seq_event* e = add_event(x, placeholder, &mirrored);
+    if (e && mirrored != 0) {
+        linklist_chuckobject(x->events, e);
+        sysmem_freeptr(e);
+        e = nullptr;
+    }
+    *slot = e;
 }
 
 } // namespace
@@ -87,19 +114,7 @@ bool holds_event(sequencer* x, const void* e) {
 }
 
 seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]) {
-    if (x->adding) return nullptr;
-    x->adding = 1;
-    auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
-    if (!e) {
-        --x->adding;
-        object_error(x, "out of memory: event not added");
-        return nullptr;
-    }
-    std::memcpy(e->v, values, sizeof e->v);
-    if (x->shared_list) event_list_add(x->shared_list, e);
-    linklist_insert_sorted(x->events, e, seq_event_earlier);
-    --x->adding;
-    return e;
+    return add_event(x, values, nullptr);
 }
 
 void sequencer_reset(sequencer* x) {

@@ -197,3 +197,14 @@ TEST_F(Store, ClearAlsoEmptiesTheMuteList) {
     send("clear");
     EXPECT_EQ(seq->mute_list, nullptr);
 }
+
+TEST_F(Store, CloneMadeWithoutAdoptionBelongsToItsCallerAndGivesNoPlaceholderEvent) {
+    auto clone =
+        harness::module_harness::method<event_list_cloneevent_fn>(seq->shared_list, "cloneevent");
+    const double image[LE_COUNT] = {250, 67, 90, 120, 3, 2, 7, 8};
+    void* slot = nullptr;
+    ASSERT_EQ(clone(seq->shared_list, image, &slot, 0), 0);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(shared(), std::vector<values>{v(250, 67, 90, 120, 3, 2, 7, 8)});
+}
