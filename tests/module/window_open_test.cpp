@@ -166,6 +166,39 @@ TEST(WindowNames, ANameThatIsNotOnePlainWordReachesThePianorollWhole) {
     }
 }
 
+double value_of(vyr_object* box) {
+    long argc = 0;
+    vyr_atom* argv = nullptr;
+    EXPECT_EQ(object_getvalueof(box, &argc, &argv), 0);
+    const double v = argc > 0 ? atom_getfloat(argv) : -1;
+    sysmem_freeptr(argv);
+    return v;
+}
+
+TEST_F(WindowOpenTest, TheRollsPointerAndSelectionShowInTheReadOutsAndFields) {
+    h.send(&seq->ob, "record");
+    h.send(&seq->ob, "list 100 60 90 500 2 3 7 8");
+    h.send(&seq->ob, "stop");
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->pianoroll);
+    h.host().drain();
+    using mouse = void (*)(void*, vyr_object*, vyr_pt, long);
+    // 7 pixels a semitone from pitch 96 down, 10 / 0.875 ms a pixel.
+    harness::module_harness::method<mouse>(w->pianoroll, "mousemove")(w->pianoroll, w->view,
+                                                                      {60, 217}, 0);
+    EXPECT_NEAR(value_of(w->pos_time), 60 / 0.0875, 1e-9);
+    EXPECT_EQ(value_of(w->pos_pitch), 65);
+
+    harness::module_harness::method<mouse>(w->pianoroll, "mousedown")(w->pianoroll, w->view,
+                                                                      {20, 248}, 0);
+    harness::module_harness::method<mouse>(w->pianoroll, "mouseup")(w->pianoroll, w->view,
+                                                                    {20, 248}, 0);
+    h.host().drain();
+    const double shown[] = {100, 60, 90, 500, 2, 3, 7, 8};
+    for (int k = 0; k < WINDOW_FIELD_COUNT; ++k)
+        EXPECT_EQ(value_of(w->edit_fields[k]), shown[k]) << "field " << k;
+}
+
 TEST_F(WindowOpenTest, ReopeningAfterTheWindowClosedRebuildsEverything) {
     editor_window* w = open();
     ASSERT_TRUE(w && w->patcher);
