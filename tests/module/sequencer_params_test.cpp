@@ -208,3 +208,38 @@ TEST_F(Params, AssistDescribesEachInletAndOutletByTheParameterName) {
     assist(seq, nullptr, 2, 1, text);
     EXPECT_STREQ(text, "Note Parameter Output");
 }
+
+TEST_F(Params, SaverLinesReadBackGiveEveryParameterItsRoleAndSettings) {
+    using save_fn = void (*)(sequencer*, vyr_binbuf*);
+    auto save = harness::module_harness::method<save_fn>(seq, "save");
+    ASSERT_NE(save, nullptr);
+    send("setparam 5 Track 3 1 32 1 8 1 0");  // role 2
+    send("setparam 6 X1 5 0 999 0 80 20 1");  // role 4
+    send("setparam 2 Vel 4 0 127 64 12 4 0"); // role 3 to its default holder: taken away
+    send("setparam 2 Vel 4 0 127 64 12 4 0"); // ...and given again
+    const std::string expected = roles_text(seq);
+    ASSERT_EQ(expected, "00300240");
+
+    vyr_binbuf* b = binbuf_new();
+    save(seq, b);
+    sequencer* restored = make(unique_name());
+    vyr_symbol* receiver = gensym("#X");
+    for (long i = 0; i < binbuf_getmessagecount(b); ++i) {
+        long argc = 0;
+        vyr_atom* argv = nullptr;
+        binbuf_getmessage(b, i, &argc, &argv);
+        if (argc < 2 || argv[0].a_w.w_sym != receiver) continue;
+        std::vector<vyr_atom> message(argv + 1, argv + argc);
+        vyr::send_message(&restored->ob, message);
+    }
+    object_free(b);
+    EXPECT_EQ(roles_text(restored), expected);
+    EXPECT_EQ(restored->role2_holder, 5);
+    EXPECT_EQ(restored->role3_holder, 2);
+    EXPECT_EQ(restored->role4_holder, 6);
+    for (int k = 0; k < P_COUNT; ++k) {
+        EXPECT_EQ(restored->params[k].flag, seq->params[k].flag);
+        EXPECT_EQ(restored->params[k].name, seq->params[k].name);
+    }
+    EXPECT_TRUE(h.take_console().empty());
+}
