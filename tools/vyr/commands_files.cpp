@@ -19,7 +19,8 @@ void open_patch(Runner& r, const std::string& path) {
 void save(Runner& r, const std::string& path) {
     if (path.empty()) throw Failure("save: a file name is needed");
     r.settle();
-    std::string why = vyr::files::save_patch(path, r.top());
+    // Like every file name, relative to the default folder (--dir).
+    std::string why = vyr::files::save_patch(vyr::files::full_path(path, 0), r.top());
     if (!why.empty()) throw Failure(why);
 }
 
@@ -32,7 +33,8 @@ const bool registered =
     vyr::tool::set_patch_opener(open_patch) &&
     vyr::tool::register_command({"save", Arg::required, "FILE",
                                  "save the top patcher (its boxes, their saved state and "
-                                 "connections) as a patch that vyr FILE loads again",
+                                 "connections) as a patch that vyr FILE loads again; FILE is "
+                                 "relative to the default folder",
                                  save}) &&
     vyr::tool::register_command({"dialog", Arg::required, "'cancel' | 'PATH [TYPE]'",
                                  "answer the next file dialog: cancel it, or choose PATH "
