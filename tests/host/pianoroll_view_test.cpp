@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -127,8 +130,9 @@ TEST_F(PianorollView, ABurstOfNewNotesIsFollowedOnce) {
 TEST_F(PianorollView, PaintsTheNotesInViewInTheirTrackColours) {
     record({{1000, 90, 100, 1000, 1, 1}, {2000, 80, 100, 1000, 1, 2}});
     auto picture = [&] {
-        const std::string path =
-            (std::filesystem::temp_directory_path() / "pianoroll_view_test.png").string();
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("pianoroll_view_test_" + std::to_string(getpid()) + ".png"))
+                                     .string();
         EXPECT_EQ(vyr::box::snapshot_box(roll, path), "");
         box_pixels::image img(path);
         std::filesystem::remove(path);

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +23,10 @@ const unsigned char one_note[] = {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    
 class Editor : public ::testing::Test {
   protected:
     harness::module_harness h;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "window_editor_test";
+    // A folder of its own: tests may run at the same time in other processes.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("window_editor_test_" + std::to_string(getpid()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     vyr_object* seq = nullptr;
 
     void SetUp() override {

@@ -5,6 +5,9 @@
 #include "box_pixels.h"
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -141,8 +144,9 @@ TEST_F(WindowInput, SnapshotPaintsTheBoxesInStackingOrderOnTheBackground) {
     ASSERT_NE(box("@vyrclass panel @id blue @rounded 0. @bgcolor 0. 0. 1. 1. @patching_rect 250. "
                   "250. 100. 100."),
               nullptr);
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "window_input_test.png").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("window_input_test_" + std::to_string(getpid()) + ".png"))
+                                 .string();
     ASSERT_EQ(vyr::window::snapshot(patcher, path), "");
     box_pixels::image img(path);
     std::filesystem::remove(path);
