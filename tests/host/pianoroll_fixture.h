@@ -1,6 +1,6 @@
 // A pianoroll box bound to a real sequencer's shared list, for the pianoroll's tests: a host
-// with the module loaded, a sequencer "melody", a pianoroll of 400 by 200 at zoom 1 (10 ms
-// and 8 pixels per semitone per pixel, the top edge at pitch 96), and a listener on the box.
+// with the module loaded, a sequencer "melody", a pianoroll of 400 by 200 at zoom 1 (10 ms per
+// pixel, 8 pixels per semitone, the top edge at pitch 96), and a listener on the box.
 #pragma once
 
 #include "box/box_data.h"
