@@ -32,42 +32,6 @@ vyr_class* binbuf_class() {
     return c;
 }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool read_file(const std::string& path, std::vector<uint8_t>& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint8_t buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) ok = false;
-        if (r <= 0) break;
-        out.insert(out.end(), buf, buf + r);
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool write_file(const std::string& path, const void* data, size_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const char* p = static_cast<const char*>(data);
-    bool ok = true;
-    while (size > 0) {
-        ssize_t w = ::write(fd, p, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        p += w;
-        size -= size_t(w);
-    }
-    if (::close(fd) != 0) ok = false;
-    return ok;
-}
-
 } // namespace
 
 std::vector<message>& binbuf_messages(vyr_binbuf* b) {
@@ -166,7 +130,7 @@ vyr_err binbuf_read(vyr_binbuf* b, const char* name, short path, short binary) {
     if (std::strlen(name) >= VYR_MAX_FILENAME) return VYR_ERR_GENERIC;
     std::string full = full_path(name, path);
     std::vector<uint8_t> bytes;
-    if (full.empty() || !read_file(full, bytes)) return VYR_ERR_GENERIC;
+    if (full.empty() || !read_whole_file(full, bytes)) return VYR_ERR_GENERIC;
     bool ok = binary
                   ? messages_from_binary(bytes, b->messages)
                   : messages_from_text(
@@ -183,11 +147,11 @@ vyr_err binbuf_write(vyr_binbuf* b, const char* name, short path, short binary) 
     if (binary) {
         std::vector<uint8_t> bytes;
         if (!messages_to_binary(b->messages, bytes)) return VYR_ERR_GENERIC;
-        return write_file(full, bytes.data(), bytes.size()) ? 0 : VYR_ERR_GENERIC;
+        return write_whole_file(full, bytes.data(), bytes.size()) ? 0 : VYR_ERR_GENERIC;
     }
     std::string text;
     if (!messages_to_text(b->messages, text)) return VYR_ERR_GENERIC;
-    return write_file(full, text.data(), text.size()) ? 0 : VYR_ERR_GENERIC;
+    return write_whole_file(full, text.data(), text.size()) ? 0 : VYR_ERR_GENERIC;
 }
 
 vyr_err binbuf_totext(vyr_binbuf* b, char** text, long* size) {

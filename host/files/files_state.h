@@ -3,6 +3,8 @@
 // commands (--dir, a loaded patch's folder, --dialog).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -44,6 +46,12 @@ short default_folder();
 void add_search_folder(std::string_view dir);
 // Parses "cancel" or "PATH [TYPE]" and queues it; false with `why` set when it is not one.
 bool queue_dialog_answer(std::string_view text, std::string& why);
+
+// A whole file by its full path, through the host's file calls (so faults reach them too).
+// Reading appends the bytes to `out` only when all of them were read. Writing goes to a
+// temporary name renamed at the end: on false the file that was there is untouched.
+bool read_whole_file(const std::string& path, std::vector<uint8_t>& out);
+bool write_whole_file(const std::string& path, const void* data, size_t size);
 
 // 'Midi' by "MThd", 'vyrb' by the binary message-list magic, else 'TEXT'.
 vyr_fourcc file_type_by_content(const std::string& fullpath);

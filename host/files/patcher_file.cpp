@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace vyr::files {
 
@@ -77,13 +75,12 @@ void default_box_lines(vyr_object* box, std::vector<message>& out) {
 
 std::string load_patch(const std::string& path, vyr_object* patcher) {
     if (!patcher) patcher = Host::current().top_patcher();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "can't open patch " + path;
-    std::stringstream text;
-    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(path, bytes)) return "can't open patch " + path;
     std::vector<message> lines;
     std::string why;
-    if (!messages_from_text(text.str(), lines, &why)) return path + ": not a patch (" + why + ")";
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!messages_from_text(text, lines, &why)) return path + ": not a patch (" + why + ")";
     if (lines.empty() || !is_header(lines.front()))
         return path + ": not a patch (no \"#P vyrpatch 1\" header)";
 
@@ -164,11 +161,8 @@ std::string save_patch(const std::string& path, vyr_object* patcher) {
     }
     std::string text;
     if (!messages_to_text(lines, text)) return "can't save " + path + ": a box saved an object";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return "can't save " + path;
-    out << text;
-    out.close();
-    if (!out) return "can't save " + path + ": write failed";
+    // Written whole under a temporary name: a failed save keeps the patch that was there.
+    if (!write_whole_file(path, text.data(), text.size())) return "can't save " + path;
     return {};
 }
 

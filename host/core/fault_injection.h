@@ -1,0 +1,48 @@
+// Fault injection for tests: make the Nth call of one of the host's memory or file calls fail,
+// and count the bytes that modules hold through sysmem_newptr. Off unless a test arms it; an
+// unarmed hook costs one relaxed atomic increment.
+//
+//     vyr::faults::reset();
+//     vyr::faults::fail_nth(vyr::faults::call::sysfile_write, 2); // the second write fails
+//     ... run the operation ...
+//     long writes = vyr::faults::calls(vyr::faults::call::sysfile_write);
+//
+// Host-internal: the tests and fuzz targets use it; modules never see it. Any thread.
+#pragma once
+
+#include <cstddef>
+
+namespace vyr::faults {
+
+enum class call {
+    sysmem_newptr,      // returns null
+    sysfile_write,      // returns an I/O error, nothing written
+    sysfile_read,       // returns an I/O error, nothing read
+    path_createsysfile, // returns an I/O error, no file made
+    path_opensysfile,   // returns an I/O error, nothing opened
+};
+inline constexpr int call_kinds = 5;
+
+// Disarms every fault and sets every call count to 0.
+void reset();
+// The n-th call of `c` counted from now (1 = the next one) fails once; 0 disarms `c`.
+// Counting restarts for `c`.
+void fail_nth(call c, long n);
+// Calls of `c` since the last reset() or fail_nth(c, ...), failed ones included.
+long calls(call c);
+// How many calls the armed faults have failed since the last reset().
+long failures();
+
+// The hook each host call runs first: counts the call, true when it must fail.
+bool should_fail(call c);
+
+// Bytes held through sysmem_newptr/resizeptr and not yet freed, and the most held at once
+// since the last reset_peak().
+long bytes_in_use();
+long peak_bytes();
+void reset_peak();
+// The accounting hooks of the memory calls.
+void note_alloc(long bytes);
+void note_free(long bytes);
+
+} // namespace vyr::faults
