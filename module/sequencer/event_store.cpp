@@ -180,7 +180,10 @@ void store_dump(sequencer* x) {
 
 vyr_err store_notify(sequencer* x, vyr_symbol*, vyr_symbol* msg, void* sender, void* data) {
     const vyr_common_symbols* cs = g_module.common;
-    if (msg == g_module.binding_notification) x->shared_list = static_cast<event_list*>(data);
+    // Only a shared list may become ours: anything else bound under the name is not one.
+    if (msg == g_module.binding_notification && data &&
+        object_classname(data) == g_event_list_words.class_name)
+        x->shared_list = static_cast<event_list*>(data);
     if (sender && sender == x->shared_list) {
         if (msg == g_event_list_words.event_remove)
             remove_event(x, static_cast<seq_event*>(data));
