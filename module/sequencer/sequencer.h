@@ -36,7 +36,8 @@ struct mute_entry {
     mute_entry* next; // newest first
 };
 
-// Singly linked first-in-first-out node of event references (pending notes, skipped events).
+// A node of the lists of event references: pending_notes (first in, first out, kept with its
+// tail) and skipped_events (last in, first out).
 struct event_ref {
     seq_event* event;
     event_ref* next;
