@@ -199,6 +199,27 @@ TEST_F(WindowOpenTest, TheRollsPointerAndSelectionShowInTheReadOutsAndFields) {
         EXPECT_EQ(value_of(w->edit_fields[k]), shown[k]) << "field " << k;
 }
 
+TEST_F(WindowOpenTest, TheRollsScrollLockKeepsTheBarsFromScrollingIt) {
+    h.send(&seq->ob, "record");
+    h.send(&seq->ob, "list 100 60 90 500 1 1 0 0");
+    h.send(&seq->ob, "stop");
+    editor_window* w = open();
+    ASSERT_TRUE(w && w->pianoroll && w->vscroll);
+    h.host().drain();
+    using set_float = void (*)(void*, double);
+    auto drag_to = harness::module_harness::method<set_float>(w->vscroll, "float");
+    const double before = object_attr_getfloat(w->pianoroll, gensym("offset_y"));
+    object_attr_setchar(w->pianoroll, cs()->s_lockscroll, 1);
+    EXPECT_EQ(w->scroll_lock, 1);
+    drag_to(w->vscroll, 70);
+    EXPECT_EQ(object_attr_getfloat(w->pianoroll, gensym("offset_y")), before);
+    object_attr_setchar(w->pianoroll, cs()->s_lockscroll, 0);
+    drag_to(w->vscroll, 70);
+    const double p = object_attr_getfloat(w->vscroll, gensym("percentage"));
+    EXPECT_NEAR(object_attr_getfloat(w->pianoroll, gensym("offset_y")), 70 - p / 2, 1e-4);
+    EXPECT_NEAR(object_attr_getfloat(w->vscroll, gensym("value")), 70, 1e-4);
+}
+
 TEST_F(WindowOpenTest, ReopeningAfterTheWindowClosedRebuildsEverything) {
     editor_window* w = open();
     ASSERT_TRUE(w && w->patcher);
