@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace vyr::files {
 
@@ -71,6 +72,37 @@ void default_box_lines(vyr_object* box, std::vector<message>& out) {
     out.push_back(std::move(m));
 }
 
+// What an "#X" line of a patch may carry to a box: the selectors that a box of its class puts
+// into its own saved lines, and numbers (the event lines of a saved state). A patch restores
+// state this way and never runs another message (a file command, say) in a box.
+struct saved_vocabulary {
+    std::set<vyr_symbol*> selectors;
+    bool numbers = false;
+};
+
+saved_vocabulary vocabulary_of(vyr_object* box) {
+    saved_vocabulary v;
+    vyr_symbol* s_save = common_symbols_gettable()->s_save;
+    if (!object_hasmethod(box, s_save)) return v;
+    v.numbers = true;
+    vyr_binbuf* b = binbuf_new();
+    if (!b) return v;
+    using save_fn = void (*)(void*, vyr_binbuf*);
+    if (vyr_method m = object_method_direct_getmethod(box, s_save)) method_cast<save_fn>(m)(box, b);
+    for (const message& line : binbuf_messages(b))
+        if (sym_at(line, 0) == gensym("#X"))
+            if (vyr_symbol* selector = sym_at(line, 1)) v.selectors.insert(selector);
+    freeobject(reinterpret_cast<vyr_object*>(b));
+    return v;
+}
+
+bool restores_state(const saved_vocabulary& v, const message& line) {
+    if (line.size() < 2) return false;
+    if (line[1].a_type == VYR_A_LONG || line[1].a_type == VYR_A_FLOAT) return v.numbers;
+    vyr_symbol* selector = sym_at(line, 1);
+    return selector && v.selectors.count(selector) != 0;
+}
+
 } // namespace
 
 std::string load_patch(const std::string& path, vyr_object* patcher) {
@@ -93,6 +125,7 @@ std::string load_patch(const std::string& path, vyr_object* patcher) {
     vyr_symbol* hash_p = gensym("#P");
     vyr_object* saved_x = hash_x->s_thing;
     vyr_object* current = nullptr; // the box whose saved lines follow
+    saved_vocabulary vocabulary;
     for (size_t k = 1; k < lines.size(); ++k) {
         const message& m = lines[k];
         std::string where = path + ":" + std::to_string(k + 1);
@@ -100,13 +133,25 @@ std::string load_patch(const std::string& path, vyr_object* patcher) {
         if (first == hash_n) {
             bool fresh = false;
             current = create_from_line(m, patcher, &fresh);
+            vocabulary = current ? vocabulary_of(current) : saved_vocabulary{};
         } else if (first == hash_x) {
             if (!current || !object_is_live(current)) {
                 error("%s: refused: no box for this line", where.c_str());
                 continue;
             }
-            if (m.size() > 1)
-                send_message(current, std::span<const vyr_atom>(m.data() + 1, m.size() - 1));
+            // Only a box that saves lines of its own takes them back.
+            if (!object_hasmethod(current, common_symbols_gettable()->s_save)) {
+                error("%s: refused: box %s saves no lines of its own", where.c_str(),
+                      box_name(current)->s_name);
+                continue;
+            }
+            if (m.size() < 2) continue;
+            if (!restores_state(vocabulary, m)) {
+                error("%s: refused: not a line that a %s box saves", where.c_str(),
+                      object_classname(current)->s_name);
+                continue;
+            }
+            send_message(current, std::span<const vyr_atom>(m.data() + 1, m.size() - 1));
         } else if (first == hash_p && sym_at(m, 1) == gensym("connect")) {
             current = nullptr;
             connect_line(m, patcher, where);

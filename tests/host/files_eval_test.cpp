@@ -44,16 +44,32 @@ template <typename F> vyr_method as_method(F* f) {
     return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
 }
 
+// The same box with a "save" of its own: its class line and one "hello" line.
+void* saving_probe_new(vyr_symbol* name) {
+    static vyr_class* c = class_findbyname(common_symbols_gettable()->s_box, gensym("saveprobe"));
+    auto* x = static_cast<probe*>(object_alloc(c));
+    x->name = name;
+    return x;
+}
+void probe_save(probe* x, vyr_binbuf* b) {
+    binbuf_vinsert(b, "sss", gensym("#N"), gensym("saveprobe"), x->name);
+    binbuf_vinsert(b, "ssl", gensym("#X"), gensym("hello"), vyr_long(42));
+}
+
 void register_probe() {
     static bool done = false;
     if (done) return;
     done = true;
-    vyr_class* c = class_new("evalprobe", as_method(probe_new), nullptr, sizeof(probe), nullptr,
-                             VYR_A_DEFSYM, 0);
-    class_addmethod(c, as_method(probe_hear), "hello", VYR_A_GIMME, 0);
-    class_addmethod(c, as_method(probe_hear), "list", VYR_A_GIMME, 0);
-    class_addmethod(c, as_method(probe_int), "int", VYR_A_LONG, 0);
-    class_register(common_symbols_gettable()->s_box, c);
+    for (const char* name : {"evalprobe", "saveprobe"}) {
+        bool saving = name[0] == 's';
+        vyr_class* c = class_new(name, saving ? as_method(saving_probe_new) : as_method(probe_new),
+                                 nullptr, sizeof(probe), nullptr, VYR_A_DEFSYM, 0);
+        class_addmethod(c, as_method(probe_hear), "hello", VYR_A_GIMME, 0);
+        class_addmethod(c, as_method(probe_hear), "list", VYR_A_GIMME, 0);
+        class_addmethod(c, as_method(probe_int), "int", VYR_A_LONG, 0);
+        if (saving) class_addmethod(c, as_method(probe_save), "save", VYR_A_CANT, 0);
+        class_register(common_symbols_gettable()->s_box, c);
+    }
 }
 
 struct EvalTest : ::testing::Test {
@@ -133,20 +149,33 @@ TEST_F(EvalTest, APatchSavesAndLoadsBoxesArgumentsNamesAndConnections) {
     EXPECT_TRUE(other_console.take().empty());
 }
 
+TEST_F(EvalTest, ABoxWithASaveAppendsItsLinesAndGetsThemBackOnLoading) {
+    ASSERT_NE(vyr::patcher_create_box(host.top_patcher(), gensym("keeper"), gensym("saveprobe"),
+                                      vyr::parse_atoms("kept"), nullptr),
+              nullptr);
+    std::string path = (dir / "s.vyrpatch").string();
+    ASSERT_EQ(vyr::files::save_patch(path), "");
+    EXPECT_EQ(slurp(path), "#P vyrpatch 1;\n#N saveprobe kept @varname keeper;\n#X hello 42;\n");
+    vyr::Host other;
+    ASSERT_EQ(vyr::files::load_patch(path), "");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"kept hello 42"}));
+}
+
 TEST_F(EvalTest, APatchRefusesEveryLineThatIsNotABoxItsSavedLinesOrAConnection) {
     std::string path = (dir / "bad.vyrpatch").string();
-    std::ofstream(path) << "#P vyrpatch 1;\n#X hello early;\n#N evalprobe b @varname b;\n"
+    std::ofstream(path) << "#P vyrpatch 1;\n#X hello early;\n#N saveprobe b @varname b;\n"
                            "#X hello own;\nb hello direct;\n#P quit;\n#X hello late;\n"
-                           "#P connect b 0 nobody 0;\n";
+                           "#P connect b 0 nobody 0;\n#N evalprobe c @varname c;\n#X hello c;\n";
     ASSERT_EQ(vyr::files::load_patch(path), "");
     EXPECT_EQ(heard(), (std::vector<std::string>{"b hello own"}));
     std::vector<std::string> lines = console.take();
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], "error: " + path + ":2: refused: no box for this line");
-    EXPECT_EQ(lines[1],
-              "error: " + path +
-                  ":5: refused: a patch holds boxes, their saved lines and connections only");
+    EXPECT_EQ(lines[1], "error: " + path +
+                            ":5: refused: a patch holds boxes, their saved lines and connections "
+                            "only");
     EXPECT_EQ(lines[4], "error: " + path + ":8: no box named nobody");
+    EXPECT_EQ(lines[5], "error: " + path + ":10: refused: box c saves no lines of its own");
 
     std::ofstream(dir / "nohead.vyrpatch") << "#N evalprobe x;\n";
     EXPECT_NE(vyr::files::load_patch((dir / "nohead.vyrpatch").string()), "");
