@@ -1,6 +1,8 @@
 // The MIDI file writer, checked byte by byte.
 #include "files_fixture.h"
 
+#include "../../host/core/fault_injection.h"
+
 namespace {
 
 const bytes header0 = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60};
@@ -135,4 +137,26 @@ TEST_F(FilesTest, AFileThatCannotBeCreatedOrWrittenIsAnErrorNamingIt) {
     EXPECT_EQ(h.take_console(),
               (std::vector<std::string>{"scrivlet: error: can't write /dev/full, error 28"}))
         << "a failed write is not \"finished\"";
+}
+
+TEST_F(FilesTest, AWriteThatFailsHalfwayIsAnErrorAndLeavesNoFile) {
+    std::vector<std::string> lines;
+    for (int k = 0; k < 400; ++k)
+        lines.push_back("10 60 100 5 1 1");
+    record(lines);
+    h.take_console();
+    vyr::faults::reset();
+    vyr::faults::fail_nth(vyr::faults::call::sysfile_write, 2); // the second 1024 bytes
+    run("export f.mid 0 0");
+    vyr::faults::reset();
+    EXPECT_EQ(h.take_console(),
+              (std::vector<std::string>{"scrivlet: error: can't write f.mid, error 5"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "no file, not even a part of one";
+    EXPECT_EQ(events().size(), 400u) << "the sequence is unchanged";
+}
+
+TEST_F(FilesTest, AMessageListFileThatCannotBeWrittenIsAnError) {
+    run("writevyr nodir/seq.txt");
+    EXPECT_EQ(h.take_console(),
+              (std::vector<std::string>{"scrivlet: error: can't write nodir/seq.txt"}));
 }
