@@ -89,15 +89,9 @@ VYR_EXPORT vyr_class* class_new(const char* name, vyr_method newfn, vyr_method f
     c->freefn = freefn;
     c->size =
         size < static_cast<long>(sizeof(vyr_object)) ? static_cast<long>(sizeof(vyr_object)) : size;
-    // The constructor's form is its first argument type; the rest of the list is not used.
+    // The constructor's form is its first argument type; the rest of the list is not used,
+    // and not read either (va_start after a short parameter is undefined).
     c->ctor_form = type;
-    if (type != VYR_A_NOTHING) {
-        va_list ap;
-        va_start(ap, type);
-        for (int i = 0; i < 16 && va_arg(ap, int) != VYR_A_NOTHING; ++i) {
-        }
-        va_end(ap);
-    }
     vyr_class* result = c.get();
     Registry::get().classes.push_back(std::move(c));
     return result;

@@ -70,9 +70,9 @@ void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
     for (auto& [c, serial] : targets) {
         if (!object_is_live(owner) || object_serial(owner) != owner_serial) break;
         if (!object_is_live(c.to) || object_serial(c.to) != serial) continue;
-        bool connected =
-            std::any_of(o->connections.begin(), o->connections.end(),
-                        [&](const Connection& k) { return k.to == c.to && k.inlet == c.inlet; });
+        bool connected = std::any_of(
+            o->connections.begin(), o->connections.end(),
+            [&c = c](const Connection& k) { return k.to == c.to && k.inlet == c.inlet; });
         if (!connected) continue;
         deliver_to_inlet(c.to, c.inlet, s, static_cast<long>(atoms.size()),
                          atoms.empty() ? nullptr : atoms.data());

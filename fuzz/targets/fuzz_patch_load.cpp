@@ -1,0 +1,14 @@
+// libFuzzer target: fuzz_entries::load_patch (see fuzz_entries.h).
+#include "fuzz_entries.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string problem = fuzz_entries::load_patch({data, size});
+    if (!problem.empty()) {
+        std::fprintf(stderr, "fuzz_patch_load: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}
