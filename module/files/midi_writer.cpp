@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint8_t tempo_event[7] = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}; // 500000 us
 constexpr uint8_t end_of_track[4] = {0x00, 0xFF, 0x2F, 0x00};
-constexpr uint32_t longest_delta = 0x0FFFFFFF; // 28 bits: the most one delta can hold
+// 28 bits hold at most 0x0FFFFFFF; an even step keeps half-millisecond ticks whole when a long
+// delta is split.
+constexpr uint32_t longest_delta = 0x0FFFFFFE;
 // An empty text event, to carry a delta longer than one delta can hold.
 constexpr uint8_t empty_text[3] = {0xFF, 0x01, 0x00};
 

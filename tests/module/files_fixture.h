@@ -4,6 +4,7 @@
 
 #include "sequencer_fixture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>

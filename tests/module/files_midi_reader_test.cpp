@@ -197,6 +197,8 @@ TEST_F(FilesTest, ACorruptTrackIsABadFileKeepingTheNotesReadSoFar) {
         {"a meta length above 999999", cat({{0x00, 0xFF, 0x01}, vlq(1000000)})},
         {"the end inside a meta length", {0x00, 0xFF, 0x01, 0x81}},
         {"a delta of five bytes", {0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}},
+        {"a time past 2^31 ms",
+         cat({vlq(0x0FFFFFFF), {0xB0, 7, 64}, vlq(0x0FFFFFFF), {0xB0, 7, 64}})},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = read_midi(smf(0, 96, {track(cat({good, c.rest, eot}))}));

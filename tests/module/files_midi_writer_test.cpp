@@ -160,3 +160,28 @@ TEST_F(FilesTest, AMessageListFileThatCannotBeWrittenIsAnError) {
     EXPECT_EQ(h.take_console(),
               (std::vector<std::string>{"scrivlet: error: can't write nodir/seq.txt"}));
 }
+
+TEST_F(FilesTest, ADeltaLongerThanTwentyEightBitsIsCarriedByEmptyTextEvents) {
+    // 200,000,000 ms at two ticks a millisecond is 400,000,000 ticks: more than one delta holds.
+    record({"200000000 60 100 10 1 1"});
+    run("export f.mid 1 0");
+    bytes b = get("f.mid");
+    const bytes split = {0xFF, 0xFF, 0xFF, 0x7E, 0xFF, 0x01, 0x00};
+    EXPECT_TRUE(std::search(b.begin(), b.end(), split.begin(), split.end()) != b.end());
+    sequencer* back = make("back");
+    send_to(back, "read f.mid 1");
+    h.host().drain();
+    EXPECT_EQ(events(back), (std::vector<values>{{200000000, 60, 100, 10, 1, 1, 0, 0}}));
+}
+
+TEST_F(FilesTest, SplitTracksCountsTracksOutsideTheBoundButWritesThemInNoChunk) {
+    record({"0 60 100 500 1 0", "0 62 100 500 1 2", "0 64 100 500 1 40"});
+    run("export f.mid 0 1");
+    EXPECT_EQ(h.take_console(),
+              (std::vector<std::string>{"scrivlet: there are 3 tracks",
+                                        "scrivlet: highest track numbered 32",
+                                        "scrivlet: done with all tracks", "scrivlet: finished"}));
+    bytes b = get("f.mid");
+    EXPECT_EQ(b[11], 32) << "32 chunks";
+    EXPECT_EQ(std::count(b.begin(), b.end(), 0x90), 2) << "only the note of track 2";
+}
