@@ -2,6 +2,7 @@
 #include "files/file_io.h"
 
 short file_io::open(const char* name, short folder, vyr_fourcc type) {
+    if (handle_) close(); // one file at a time
     vyr_filehandle fh = nullptr;
     short err = type == 0 ? path_opensysfile(name, folder, &fh, VYR_PERM_READ)
                           : path_createsysfile(name, folder, type, &fh);

@@ -6,6 +6,9 @@
 
 namespace {
 
+// A file of foreign lines is named line by line only up to here, then counted.
+constexpr long reported_refusals = 10;
+
 vyr_symbol* class_word() {
     return reinterpret_cast<vyr_symbol*>(g_module.file_class_word);
 }
@@ -83,13 +86,16 @@ void message_list_read(sequencer* x, const char* name, short folder, bool binary
     binbuf_getmessage(b, 0, &argc, &argv);
     binbuf_insert(lines, nullptr, argc >= 3 && sym_of(&argv[2]) ? 3 : 2, argv);
     long count = binbuf_getmessagecount(b);
+    long refused = 0;
     for (long i = 1; i < count; ++i) {
         binbuf_getmessage(b, i, &argc, &argv);
         if (is_saved_sequence_line(argc, argv))
             binbuf_insert(lines, nullptr, argc, argv);
-        else
+        else if (++refused <= reported_refusals)
             object_error(x, "%s: line %ld refused: not a line of a saved sequence", name, i + 1);
     }
+    if (refused > reported_refusals)
+        object_error(x, "%s: %ld more lines refused", name, refused - reported_refusals);
     freeobject(reinterpret_cast<vyr_object*>(b));
     g_module.loading_target = x;
     x->loading = 1;

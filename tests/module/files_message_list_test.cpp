@@ -136,3 +136,16 @@ TEST_F(FilesTest, OnlyTheSequencersOwnSavedLinesOfAFileReachIt) {
     EXPECT_EQ(events(reinterpret_cast<sequencer*>(target)).size(), 1u) << "not cleared";
     EXPECT_FALSE(std::filesystem::exists(dir / "written.txt"));
 }
+
+TEST_F(FilesTest, AFileOfManyForeignLinesNamesTheFirstTenAndCountsTheRest) {
+    std::string text = "#N scrivlet x;\n";
+    for (int k = 0; k < 25; ++k)
+        text += "someone hello;\n";
+    put_text("many.txt", text);
+    run("read many.txt");
+    std::vector<std::string> lines = h.take_console();
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[0],
+              "scrivlet: error: many.txt: line 2 refused: not a line of a saved sequence");
+    EXPECT_EQ(lines[10], "scrivlet: error: many.txt: 15 more lines refused");
+}
