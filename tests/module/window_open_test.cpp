@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../host/core/fault_injection.h"
 #include "module_harness.h"
 #include "sequencer/sequencer.h"
 #include "window/editor_window.h"
@@ -318,6 +319,39 @@ TEST(WindowMessages, DoubleClickIsLabelledEdit) {
     EXPECT_EQ(vyr::class_method_form(c, gensym("dblclick")), VYR_A_CANT);
     EXPECT_EQ(vyr::class_method_form(c, gensym("open")), VYR_A_NOTHING);
     EXPECT_EQ(vyr::class_method_form(c, gensym("wclose")), VYR_A_NOTHING);
+}
+
+} // namespace
+
+namespace {
+
+// Every allocation the host makes for "open" through its memory calls may fail in turn: the
+// window then has fewer boxes or none, nothing crashes, and freeing it frees all it held.
+TEST(WindowMemory, AnyFailedAllocationWhileOpeningLeavesAWindowThatCanBeFreed) {
+    harness::module_harness h;
+    ASSERT_EQ(h.load_error(), "");
+    vyr_atom args[2];
+    atom_setsym(&args[0], gensym("@name"));
+    atom_setsym(&args[1], gensym("memorytest"));
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        const long held = vyr::faults::bytes_in_use();
+        auto* w = static_cast<editor_window*>(
+            object_new_typed(cs()->s_nobox, gensym("scrivletwindow"), 2, args));
+        ASSERT_NE(w, nullptr);
+        vyr::faults::reset();
+        vyr::faults::fail_nth(vyr::faults::call::sysmem_newptr, n);
+        h.send(&w->ob, "open");
+        const bool failed = vyr::faults::failures() > 0;
+        vyr::faults::reset();
+        if (w->patcher) {
+            EXPECT_LE(vyr::patcher_boxes(w->patcher).size(), 55u);
+            h.send(&w->ob, "open"); // and again, with memory to spare
+        }
+        object_free(w);
+        EXPECT_EQ(vyr::faults::bytes_in_use(), held);
+        if (!failed) break;
+    }
 }
 
 } // namespace
