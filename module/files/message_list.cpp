@@ -97,10 +97,13 @@ void message_list_read(sequencer* x, const char* name, short folder, bool binary
     if (refused > reported_refusals)
         object_error(x, "%s: %ld more lines refused", name, refused - reported_refusals);
     freeobject(reinterpret_cast<vyr_object*>(b));
+    const bool was_recording = x->mode == transport_mode::recording;
     g_module.loading_target = x;
     x->loading = 1;
     binbuf_eval(lines, 0, nullptr, nullptr);
     g_module.loading_target = nullptr;
     x->loading = 0;
+    // A file cut short after its "restore" line would leave the sequencer recording.
+    if (x->mode == transport_mode::recording && !was_recording) sequencer_reset(x);
     freeobject(reinterpret_cast<vyr_object*>(lines));
 }
