@@ -56,15 +56,37 @@ bool connect_line(const message& m, vyr_object* patcher, const std::string& wher
 }
 
 // The host's own lines for a box that has no "save": class, arguments, saved attributes.
+bool saved_attribute(void* attr) {
+    long n = 0;
+    const vyr_atom* flag = attr_property(attr, gensym("save"), &n);
+    return flag && n > 0 && atom_getlong(flag) != 0;
+}
+
+bool is_attribute_word(const vyr_atom& a) {
+    return a.a_type == VYR_A_SYM && a.a_w.w_sym && a.a_w.w_sym->s_name[0] == '@';
+}
+
+// The host's own lines for a box that has no "save": class, arguments, saved attributes. Of
+// the "@name values" pairs among the arguments, those of saved attributes are left out (their
+// current values follow), so that saving a loaded patch gives the same lines again.
 void default_box_lines(vyr_object* box, std::vector<message>& out) {
     message m{sym_atom(gensym("#N")), sym_atom(object_classname(box))};
-    if (vyr_object_state* st = state_of(box))
-        m.insert(m.end(), st->box_args.begin(), st->box_args.end());
-    vyr_symbol* save = gensym("save");
-    for (void* attr : class_attributes(box->o_class)) {
-        long n = 0;
-        const vyr_atom* flag = attr_property(attr, save, &n);
-        if (!flag || n < 1 || atom_getlong(flag) == 0) continue;
+    std::vector<void*> attrs = class_attributes(box->o_class);
+    auto saved_by_name = [&](vyr_symbol* word) {
+        for (void* attr : attrs)
+            if (std::string("@") + attr_name(attr)->s_name == word->s_name)
+                return saved_attribute(attr);
+        return false;
+    };
+    if (vyr_object_state* st = state_of(box)) {
+        bool skipping = false;
+        for (const vyr_atom& a : st->box_args) {
+            if (is_attribute_word(a)) skipping = saved_by_name(a.a_w.w_sym);
+            if (!skipping) m.push_back(a);
+        }
+    }
+    for (void* attr : attrs) {
+        if (!saved_attribute(attr)) continue;
         m.push_back(sym_atom(gensym(("@" + std::string(attr_name(attr)->s_name)).c_str())));
         std::vector<vyr_atom> value = attr_get(box, attr);
         m.insert(m.end(), value.begin(), value.end());

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A patch with a sequencer inside, saved with --save and loaded with `vyr PATCH`: the loaded
-boxes answer to the same names, keep their arguments, connections, parameters and events, and
-saving the loaded patch again gives the same file.
+boxes answer to the same names, keep their arguments, attributes, connections, parameters and
+events, and saving the loaded patch again gives the same file.
 
 Usage: test_patch_roundtrip.py PATH_TO_VYR"""
 import os
@@ -15,6 +15,7 @@ BUILD = [
     "obj seq scrivlet melody",
     "obj d delay 250",
     "obj out print out",
+    "obj bar scrollbar @min 5 @value 50",
     "connect seq 0 d 0",
     "connect d 0 seq 0",
     "connect seq 1 out 0",
@@ -45,7 +46,8 @@ def main(vyr):
         if first != second:
             failures.append(f"saving the loaded patch changed it:\n{first}\n---\n{second}")
         for needed in ("#N scrivlet melody @varname seq;", "#N delay 250 @varname d;",
-                       "#X setparam 6 Bright 0 -5 50 3 10 1 1;", "#P connect d 0 seq 0;"):
+                       "#X setparam 6 Bright 0 -5 50 3 10 1 1;", "#P connect d 0 seq 0;",
+                       "#N scrollbar @min 5 @range 0.0 100.0 @value 50.0 "):
             if needed not in first:
                 failures.append(f"the patch lacks {needed!r}:\n{first}")
         # Mute entries are not part of a saved sequence: all three pitches play.
