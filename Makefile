@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build test demo asan clean
+.PHONY: deps configure build test demo asan fuzz clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -21,6 +21,11 @@ demo: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+# Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=300).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@./fuzz/run.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
