@@ -149,3 +149,19 @@ TEST_F(FilesTest, AFileOfManyForeignLinesNamesTheFirstTenAndCountsTheRest) {
               "scrivlet: error: many.txt: line 2 refused: not a line of a saved sequence");
     EXPECT_EQ(lines[10], "scrivlet: error: many.txt: 15 more lines refused");
 }
+
+TEST_F(FilesTest, RolesSurviveASaveAndRestore) {
+    send("setparam 6 X1 3 0 999 0 80 20 0"); // role 2 to X1
+    send("setparam 7 X2 5 0 999 0 80 20 0"); // role 4 to X2
+    run("writevyr roles.txt");
+    sequencer* other = make("other");
+    send_to(other, "read roles.txt");
+    h.host().drain();
+    for (int k = 0; k < P_COUNT; ++k)
+        EXPECT_EQ(other->params[k].role, seq->params[k].role) << k;
+    EXPECT_EQ(other->role2_holder, seq->role2_holder);
+    EXPECT_EQ(other->role3_holder, seq->role3_holder);
+    EXPECT_EQ(other->role4_holder, seq->role4_holder);
+    EXPECT_EQ(other->role2_holder, 6);
+    EXPECT_EQ(other->role4_holder, 7);
+}
