@@ -15,7 +15,7 @@ now() { date +%s.%N; }
 t0=$(now)
 "$build/vyr" --dir "$work" --obj 'seq scrivlet big' --send 'seq read big.mid' >/dev/null
 t1=$(now)
-ours=$(echo "$t1 - $t0" | bc -l)
+ours=$(awk "BEGIN { print $t1 - $t0 }")
 
 smf="(libsmf-dev not installed)"
 if pkg-config --exists smf 2>/dev/null; then
