@@ -16,7 +16,7 @@ vyr_binbuf* binbuf_new(void);
 // Appends one message built from the letters of fmt: "s" a vyr_symbol*, "l" a vyr_long,
 // "f" a double, "a" a const vyr_atom*.
 void binbuf_vinsert(vyr_binbuf* b, const char* fmt, ...);
-// Appends one message of atoms.
+// Appends one message: the symbol s (when not null), then the atoms.
 void binbuf_insert(vyr_binbuf* b, vyr_symbol* s, long argc, const vyr_atom* argv);
 // Reads the atom at (*msg, *index) into *a and moves both on (start both at 0).
 // Returns 0 when it read an atom, 1 past the end.
@@ -29,18 +29,20 @@ long binbuf_getmessage(vyr_binbuf* b, long i, long* argc, vyr_atom** argv);
 // object of CLASS (box namespace first) with ARGS. A message to an unbound name is a console
 // error; evaluation goes on. Returns 0.
 vyr_err binbuf_eval(vyr_binbuf* b, long argc, vyr_atom* argv, void* to);
-// Reads / writes the list from / to a file: binary 0 the text form, 1 the binary form.
+// Reads (appending) / writes the list from / to a file: binary 0 the text form, 1 the binary
+// form.
 // Returns 0, or non-zero (nothing posted; the list is unchanged on a failed read).
 vyr_err binbuf_read(vyr_binbuf* b, const char* name, short path, short binary);
 vyr_err binbuf_write(vyr_binbuf* b, const char* name, short path, short binary);
 // Text form of the whole list; the caller frees *text with sysmem_freeptr.
 vyr_err binbuf_totext(vyr_binbuf* b, char** text, long* size);
-// Parses text in the text form and appends its messages; returns 0 or non-zero.
+// Parses text in the text form (size < 0: up to its terminating zero) and appends its
+// messages; returns 0, or non-zero with the list unchanged.
 vyr_err binbuf_fromtext(vyr_binbuf* b, const char* text, long size);
 
 // ---------------------------------------------------------------------------------------------
-// Folders are identified by short ids; 0 means "the name as given" (absolute, or relative to the
-// current directory of the process).
+// Folders are identified by short ids; 0 means "the name as given": absolute, or relative to
+// the default folder.
 
 // The default folder (set by the runner's --dir).
 short defvolume(void);
