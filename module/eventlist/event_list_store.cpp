@@ -67,10 +67,18 @@ long event_list_add(event_list* x, seq_event* e) {
     event_list_note_duration(x, r);
     long result = 0;
     // A started note is announced once its end is known (gethangingnote).
-    if (list_event_hanging(r))
+    if (list_event_hanging(r)) {
         result = hanging_notes_register(x, r, e);
-    else
+        // No memory to remember it as hanging: its end could never be found, so the list keeps
+        // no copy of it (and the sequencer, seeing none, keeps no event).
+        if (result != 0) {
+            linklist_chuckobject(x->ordered_events, r);
+            quickmap_drop(x->identity_map, e, r);
+            sysmem_freeptr(r);
+        }
+    } else {
         announce_creation(x, e);
+    }
     --x->busy;
     return result;
 }

@@ -38,6 +38,7 @@ long hanging_notes_register(event_list* x, list_event* r, void* id) {
     vyr_linklist* notes = pitch_list(x, pitch);
     if (!notes) {
         notes = linklist_new();
+        if (!notes) return -1;
         linklist_flags(notes, VYR_LINKLIST_DONTFREE);
         hashtab_storelong(x->hanging_notes, pitch, notes);
     }

@@ -55,7 +55,10 @@ void message_list_save(sequencer* x, vyr_binbuf* b) {
 
 void message_list_write(sequencer* x, const char* name, short folder) {
     vyr_binbuf* b = binbuf_new();
-    if (!b) return;
+    if (!b) {
+        object_error(x, "can't write %s", name);
+        return;
+    }
     message_list_save(x, b);
     if (binbuf_write(b, name, folder, 0) != 0) object_error(x, "can't write %s", name);
     freeobject(reinterpret_cast<vyr_object*>(b));

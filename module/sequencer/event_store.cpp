@@ -1,6 +1,7 @@
 #include "sequencer/event_store.h"
 
 #include "eventlist/event_list.h"
+#include "eventlist/event_list_methods.h"
 #include "module_globals.h"
 #include "sequencer/event_refs.h"
 #include "sequencer/message_args.h"
@@ -28,7 +29,16 @@ seq_event* add_event(sequencer* x, const int32_t values[P_COUNT], long* mirrored
         return nullptr;
     }
     std::memcpy(e->v, values, sizeof e->v);
-    const long result = x->shared_list ? event_list_add(x->shared_list, e) : -1;
+    event_list* list = x->shared_list;
+    const long result = list ? event_list_add(list, e) : -1;
+    // Refused with no re-entry to blame, and no copy made: the list had no memory for it. An
+    // event the list (and the editor) would never show is not kept either.
+    if (result != 0 && list && !list->busy && !list->notifying && !event_list_record_of(list, e)) {
+        sysmem_freeptr(e);
+        --x->adding;
+        object_error(x, "out of memory: event not added");
+        return nullptr;
+    }
     if (mirrored) *mirrored = result;
     linklist_insert_sorted(x->events, e, seq_event_earlier);
     --x->adding;
