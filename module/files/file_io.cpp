@@ -14,6 +14,7 @@ short file_io::open(const char* name, short folder, vyr_fourcc type) {
     ended_ = false;
     writing_ = type != 0;
     write_error_ = 0;
+    read_error_ = 0;
     return 0;
 }
 
@@ -32,7 +33,10 @@ int file_io::read_byte() {
     if (ended_ || !handle_) return -1;
     if (cursor_ >= read_end_) {
         long count = buffer_size;
-        if (sysfile_read(handle_, &count, buffer_.data()) != 0 || count <= 0) {
+        vyr_err err = sysfile_read(handle_, &count, buffer_.data());
+        if (err || count <= 0) {
+            // A failed read is not the end of the data: the reader says so.
+            if (err) read_error_ = err;
             ended_ = true;
             return -1;
         }

@@ -43,6 +43,8 @@ class file_io {
     bool ended() const { return ended_; }
     // The first error of a write, seek or close (0 when all went well).
     vyr_err write_error() const { return write_error_; }
+    // The error of a host read that failed (0 when every read worked or found the end).
+    vyr_err read_error() const { return read_error_; }
     short folder() const { return folder_; }
 
   private:
@@ -56,6 +58,7 @@ class file_io {
     bool ended_ = false;
     bool writing_ = false;
     vyr_err write_error_ = 0;
+    vyr_err read_error_ = 0;
 };
 
 // The module's one buffered file.

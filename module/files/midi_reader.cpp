@@ -16,6 +16,7 @@ enum class read_result {
     done,       // the end of the data, where the reader stops without a word
     bad_file,   // "%s: bad midi file"
     bad_format, // "MIDI File format %d not supported"
+    no_memory,  // an event could not be made
 };
 
 constexpr int64_t longest_time = std::numeric_limits<int32_t>::max();
@@ -49,7 +50,8 @@ class midi_reader {
     read_result read_events();
     read_result system_exclusive();
     read_result meta_event(bool& chunk_ended);
-    void note_on(int pitch, int velocity);
+    // False when the event could not be made.
+    bool note_on(int pitch, int velocity);
     void note_off(int pitch);
 
     sequencer* x_;
@@ -153,10 +155,11 @@ read_result midi_reader::read_events() {
         int second = f_.read_byte();
         // A file that ends inside a note message loses that message only.
         if (second < 0) return read_result::done;
-        if (kind == 0x90 && second != 0)
-            note_on(first, second);
-        else if (kind == 0x80 || kind == 0x90)
+        if (kind == 0x90 && second != 0) {
+            if (!note_on(first, second)) return read_result::no_memory;
+        } else if (kind == 0x80 || kind == 0x90) {
             note_off(first);
+        }
     }
 }
 
@@ -192,14 +195,17 @@ read_result midi_reader::meta_event(bool& chunk_ended) {
     return read_result::done;
 }
 
-void midi_reader::note_on(int pitch, int velocity) {
+bool midi_reader::note_on(int pitch, int velocity) {
     int32_t time = int32_t(chunk_time_);
     x_->record_time = time;
     const int32_t values[P_COUNT] = {time,   pitch, velocity, -1, (running_status_ & 0x0F) + 1,
                                      track_, 0,     0};
-    if (seq_event* e = sequencer_add_event(x_, values)) x_->cursor = e;
+    seq_event* e = sequencer_add_event(x_, values);
+    if (!e) return false;
+    x_->cursor = e;
     if (track_ == 1 || !note_added_) x_->params[P_DUR].received = 0;
     note_added_ = true;
+    return true;
 }
 
 void midi_reader::note_off(int pitch) {
@@ -222,9 +228,14 @@ void midi_read(sequencer* x, const char* name, bool half_ms_ticks) {
     x->loading = 1;
     midi_reader reader(x, half_ms_ticks);
     read_result r = reader.read();
-    if (r == read_result::bad_file) object_error(x, "%s: bad midi file", name);
-    if (r == read_result::bad_format)
+    if (vyr_err err = module_file().read_error())
+        object_error(x, "can't read %s, error %ld", name, long(err));
+    else if (r == read_result::bad_file)
+        object_error(x, "%s: bad midi file", name);
+    else if (r == read_result::bad_format)
         object_error(x, "MIDI File format %d not supported", reader.format());
+    else if (r == read_result::no_memory)
+        object_error(x, "%s: not enough memory, the rest of the file is not read", name);
     module_file().close();
     sequencer_reset(x);
 }

@@ -1,6 +1,7 @@
 // The MIDI file reader, fed files built byte by byte.
 #include "files_fixture.h"
 
+#include "../../host/core/fault_injection.h"
 #include "../../host/files/files_state.h"
 
 namespace {
@@ -221,4 +222,22 @@ TEST_F(FilesTest, SystemExclusiveMayEndWithF7AndOtherMessagesAreReadPast) {
                       eot});
     EXPECT_TRUE(read_midi(smf(0, 96, {track(body)})).empty());
     EXPECT_EQ(events(), (std::vector<values>{ev(0, 60, 100, 500)}));
+}
+
+TEST_F(FilesTest, AHostReadThatFailsIsAnErrorNotTheEndOfTheFile) {
+    bytes body;
+    for (int k = 0; k < 300; ++k)
+        body = cat({body, note(16, 40 + k % 40, 16)});
+    body = cat({body, eot});
+    put("in.mid", smf(0, 96, {track(body)}));
+    h.take_console();
+    vyr::faults::reset();
+    vyr::faults::fail_nth(vyr::faults::call::sysfile_read, 2); // the second 1024 bytes
+    run("read in.mid");
+    vyr::faults::reset();
+    EXPECT_EQ(h.take_console(),
+              (std::vector<std::string>{"scrivlet: error: can't read in.mid, error 5"}));
+    EXPECT_GT(events().size(), 0u) << "the notes read before it stay";
+    EXPECT_LT(events().size(), 300u);
+    EXPECT_EQ(seq->loading, 0);
 }
