@@ -68,6 +68,8 @@ void message_list_read(sequencer* x, const char* name, short folder, bool binary
     vyr_binbuf* b = binbuf_new();
     if (!b) return;
     if (binbuf_read(b, name, folder, binary ? 1 : 0) != 0) {
+        // A file that cannot be read, or is not a message list, changes nothing but says so.
+        object_error(x, "can't read %s", name);
         freeobject(reinterpret_cast<vyr_object*>(b));
         return;
     }

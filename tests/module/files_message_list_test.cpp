@@ -115,7 +115,8 @@ TEST_F(FilesTest, AFileThatDoesNotStartWithTheSequencerHeaderIsRefused) {
     }
     put_text("quote.txt", "#N scrivlet \"x;\n");
     run("read quote.txt");
-    EXPECT_TRUE(h.take_console().empty()) << "a file the host cannot read says nothing";
+    EXPECT_EQ(h.take_console(), (std::vector<std::string>{"scrivlet: error: can't read quote.txt"}))
+        << "a file the host cannot read as a message list";
     EXPECT_EQ(events().size(), 1u);
 }
 
