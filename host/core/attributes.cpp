@@ -5,7 +5,9 @@
 #include "core/host_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace vyr {
@@ -63,7 +65,9 @@ void write_element(char* at, Storage s, const vyr_atom& a) {
         break;
     }
     case Storage::float32: {
-        auto v = static_cast<float>(atom_getfloat(&a));
+        // A double beyond what a float holds becomes the largest float of its sign.
+        constexpr double most = std::numeric_limits<float>::max();
+        auto v = static_cast<float>(std::clamp(atom_getfloat(&a), -most, most));
         std::memcpy(at, &v, sizeof v);
         break;
     }
@@ -207,6 +211,10 @@ vyr_err default_set(void* x, Attribute* a, std::span<const vyr_atom> atoms) {
     size_t size = element_size(s);
     if (!size || !x) return VYR_ERR_GENERIC;
     char* base = static_cast<char*>(x) + a->offset;
+    // A float attribute holds a number: NaN and the infinities are refused, nothing changes.
+    if (s == Storage::float32 || s == Storage::float64)
+        for (const vyr_atom& v : atoms)
+            if (v.a_type == VYR_A_FLOAT && !std::isfinite(v.a_w.w_float)) return VYR_ERR_GENERIC;
     if (!a->is_array) {
         if (atoms.empty()) return VYR_ERR_GENERIC;
         write_element(base, s, atoms[0]);
