@@ -198,6 +198,7 @@ std::string save_patch(const std::string& path, vyr_object* patcher) {
         std::vector<message> block;
         if (object_hasmethod(box, s_save)) {
             vyr_binbuf* b = binbuf_new();
+            if (!b) return "can't save " + path + ": out of memory";
             using save_fn = void (*)(void*, vyr_binbuf*);
             if (vyr_method m = object_method_direct_getmethod(box, s_save))
                 method_cast<save_fn>(m)(box, b);

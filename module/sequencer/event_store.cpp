@@ -159,10 +159,12 @@ void store_delay(sequencer* x, vyr_long n) {
     void* last_item = nullptr;
     linklist_last(x->events, &last_item);
     const auto* last = static_cast<seq_event*>(last_item);
-    const int64_t d = static_cast<int64_t>(n) - first->v[P_TIME];
-    if (d == 0) return;
+    // n is checked first, so that the shift below cannot overflow.
+    const bool n_fits = clamp_to_int32(n) == n;
+    const int64_t d = n_fits ? static_cast<int64_t>(n) - first->v[P_TIME] : 0;
+    if (n_fits && d == 0) return;
     const int64_t new_last = last->v[P_TIME] + d;
-    if (clamp_to_int32(n) != n || clamp_to_int32(new_last) != new_last) {
+    if (!n_fits || clamp_to_int32(new_last) != new_last) {
         object_error(x, "delay: %lld moves the sequence out of the time range",
                      static_cast<long long>(n));
         return;

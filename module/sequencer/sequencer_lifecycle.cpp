@@ -62,9 +62,14 @@ void* sequencer_new(vyr_symbol* name) {
     if (!x) return nullptr;
     x->retry_clock =
         clock_new(x, reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(retry_next)));
+    x->events = linklist_new();
+    // Every message needs the event list and the clock: without memory for them, no sequencer.
+    if (!x->retry_clock || !x->events) {
+        object_free(x);
+        return nullptr;
+    }
     critical_new(&x->lock);
     params_init(x);
-    x->events = linklist_new();
     linklist_flags(x->events, VYR_LINKLIST_DONTFREE);
     x->lookahead = 2;
     x->match_window = 150;
@@ -84,6 +89,12 @@ void* sequencer_new(vyr_symbol* name) {
 }
 
 void sequencer_free(sequencer* x) {
+    // A constructor that gave up has made only its clock or its list.
+    if (!x->name) {
+        if (x->retry_clock) object_free(x->retry_clock);
+        if (x->events) object_free(x->events);
+        return;
+    }
     sequencer_clear(x);
     if (x->window) {
         vyr_object* window = x->window;
