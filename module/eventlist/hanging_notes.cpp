@@ -17,9 +17,11 @@ static vyr_linklist* pitch_list(event_list* x, vyr_long pitch) {
     return static_cast<vyr_linklist*>(found);
 }
 
-// An empty pitch list goes away, so that the table holds only pitches that hang.
+// The list of a MIDI pitch (0 to 127) stays when it empties: a file read hangs and ends notes
+// of the same pitches over and over, and making a list for each note cost more than the rest
+// of the note. Lists of other pitches (edited values) go, so the table stays small.
 static void drop_if_empty(event_list* x, vyr_long pitch, vyr_linklist* notes) {
-    if (linklist_getsize(notes) != 0) return;
+    if ((pitch >= 0 && pitch <= 127) || linklist_getsize(notes) != 0) return;
     hashtab_chucklong(x->hanging_notes, pitch);
     object_free(notes);
 }
