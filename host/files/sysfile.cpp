@@ -30,10 +30,14 @@ vyr_err last_error() {
     return errno ? vyr_err(errno) : VYR_ERR_GENERIC;
 }
 
-// A temporary name beside `p`, unique in this process.
+// A temporary name in the folder of `p`, unique in this process and short whatever `p`'s own
+// name is (a name that fits must not fail for its suffix).
 std::string temp_name_for(const std::string& p) {
     static std::atomic<unsigned long> counter{0};
-    return p + ".part-" + std::to_string(long(::getpid())) + "-" + std::to_string(++counter);
+    size_t slash = p.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+    return folder + ".vyr-part-" + std::to_string(long(::getpid())) + "-" +
+           std::to_string(++counter);
 }
 
 // Devices and pipes are written in place; a new or regular file through a temporary name.
