@@ -26,8 +26,10 @@ for exe in "$build"/fuzz/fuzz_*; do
     artifacts="$build/artifacts/$name"
     mkdir -p "$corpus" "$artifacts"
     log="$build/$target.log"
+    dict=()
+    [ -f "fuzz/dicts/$name.dict" ] && dict=(-dict="fuzz/dicts/$name.dict")
     echo "fuzz: $target for ${seconds}s"
-    if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
+    if "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$name" \
         >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
