@@ -73,17 +73,33 @@ VYR_EXPORT vyr_err object_detach_byptr(void* listener, void* source) {
 VYR_EXPORT vyr_err object_notify(void* source, vyr_symbol* msg, void* data) {
     auto* s = static_cast<vyr_object*>(source);
     if (!s || !s->o_state) return VYR_ERR_INVALID_PTR;
+    const auto& attached = s->o_state->listeners;
+    if (attached.empty()) return VYR_ERR_NONE;
     const uint64_t source_serial = s->o_state->serial;
-    std::vector<std::pair<vyr_object*, uint64_t>> snapshot;
-    snapshot.reserve(s->o_state->listeners.size());
-    for (vyr_object* l : s->o_state->listeners)
-        snapshot.emplace_back(l, l->o_state->serial);
+    // A list notifies for every event it changes: the snapshot of its few listeners stays on
+    // the stack.
+    using entry = std::pair<vyr_object*, uint64_t>;
+    constexpr size_t on_stack = 8;
+    entry small[on_stack];
+    std::vector<entry> large;
+    entry* snapshot = small;
+    const size_t count = attached.size();
+    if (count > on_stack) {
+        large.resize(count);
+        snapshot = large.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        snapshot[i] = {attached[i], attached[i]->o_state->serial};
     vyr_symbol* sendername = object_classname(s);
-    for (auto [l, serial] : snapshot) {
-        if (!vyr::still_live(s, source_serial)) break;
-        if (!vyr::still_live(l, serial)) continue;
-        auto& now = s->o_state->listeners;
-        if (std::find(now.begin(), now.end(), l) == now.end()) continue;
+    for (size_t i = 0; i < count; ++i) {
+        auto [l, serial] = snapshot[i];
+        // Only a listener's call can free or detach anything: the first needs no checks.
+        if (i > 0) {
+            if (!vyr::still_live(s, source_serial)) break;
+            if (!vyr::still_live(l, serial)) continue;
+            auto& now = s->o_state->listeners;
+            if (std::find(now.begin(), now.end(), l) == now.end()) continue;
+        }
         vyr::call_notify(l, sendername, msg, s, data);
     }
     return VYR_ERR_NONE;
