@@ -287,8 +287,22 @@ size_t OrderedList::insert_sorted(void* item, Before before) {
         insert_into({tail_, tail_->n}, item);
         return size_ - 1;
     }
+    auto not_after = [&](void* x) { return before(item, x) == 0; };
+    // Items that arrive in runs (a track of a file, read after the tracks before it) mostly go
+    // into the leaf of the previous insertion: look there before descending from the root.
+    if (insert_hint_ < leaves_.size() && leaves_[insert_hint_]) {
+        Leaf* l = leaves_[insert_hint_].get();
+        if (l->n && not_after(l->items[0]) && (!l->next || !not_after(l->next->items[0]))) {
+            size_t off = static_cast<size_t>(
+                std::partition_point(l->items, l->items + l->n, not_after) - l->items);
+            size_t index = rank(l, off);
+            insert_into({l, off}, item);
+            return index;
+        }
+    }
     Pos pos;
-    size_t index = partition_point([&](void* x) { return before(item, x) == 0; }, &pos);
+    size_t index = partition_point(not_after, &pos);
+    insert_hint_ = pos.leaf->id;
     insert_into(pos, item);
     return index;
 }

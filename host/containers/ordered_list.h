@@ -128,6 +128,8 @@ class OrderedList {
     std::vector<std::unique_ptr<Inner>> inners_; // by id; null for free ids
     std::vector<uint32_t> free_inner_ids_;
 
+    // The leaf where insert_sorted last had to search from the root (an id, checked before use).
+    uint32_t insert_hint_ = UINT32_MAX;
     // The last item looked up (found, returned by next/prev/at) and where it was.
     mutable void* cache_item_ = nullptr;
     mutable Pos cache_pos_{nullptr, 0};
