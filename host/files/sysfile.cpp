@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -51,8 +52,14 @@ short open_full(const std::string& p, int flags, vyr_filehandle* fh) {
     auto file = std::make_unique<vyr_file>();
     std::string opened = p;
     if ((flags & O_CREAT) && writes_through_temp(p)) {
-        file->temp = temp_name_for(p);
-        file->destination = p;
+        // A link is followed: the file it names is replaced, the link stays.
+        std::string target = p;
+        if (char* real = ::realpath(p.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        file->temp = temp_name_for(target);
+        file->destination = target;
         opened = file->temp;
         flags |= O_EXCL;
     }

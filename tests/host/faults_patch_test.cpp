@@ -144,3 +144,15 @@ TEST_F(PatchFaults, AFailedLoadReportsItAndLeavesNothingBehindOnceCleared) {
         }
     }
 }
+
+TEST_F(PatchFaults, ASaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+    build_patch();
+    const fs::path real = dir / "real.vyrpatch";
+    const fs::path link = dir / "link.vyrpatch";
+    std::ofstream(real) << "old";
+    fs::create_symlink(real, link);
+    ASSERT_EQ(vyr::files::save_patch(link.string()), "");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(slurp(real).substr(0, 14), "#P vyrpatch 1;");
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"link.vyrpatch", "real.vyrpatch"}));
+}
