@@ -58,24 +58,50 @@ void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
         return;
     }
     // A receiver may connect, disconnect or free boxes: deliver along a snapshot, skipping
-    // receivers that went away or were disconnected meanwhile.
-    std::vector<std::pair<Connection, uint64_t>> targets;
-    targets.reserve(o->connections.size());
-    for (const Connection& c : o->connections)
-        targets.emplace_back(c, object_serial(c.to));
-    const uint64_t owner_serial = object_serial(o->owner);
+    // receivers that went away or were disconnected meanwhile. Playback sends through an
+    // outlet or two per event, so the snapshot and the atoms stay on the stack when small.
+    struct target {
+        vyr_object* to;
+        long inlet;
+        uint64_t serial;
+    }; // left uninitialised on the stack: only the entries filled below are read
+    constexpr size_t on_stack = 8;
+    const size_t count = o->connections.size();
+    const size_t natoms = static_cast<size_t>(argc > 0 ? argc : 0);
+    target small_targets[on_stack];
+    vyr_atom small_atoms[on_stack];
+    std::vector<target> large_targets;
+    std::vector<vyr_atom> large_atoms;
+    target* targets = small_targets;
+    vyr_atom* atoms = small_atoms;
+    if (count > on_stack) {
+        large_targets.resize(count);
+        targets = large_targets.data();
+    }
+    if (natoms > on_stack) {
+        large_atoms.resize(natoms);
+        atoms = large_atoms.data();
+    }
+    // The serials serve the checks before the second and later deliveries.
+    for (size_t i = 0; i < count; ++i)
+        targets[i] = {o->connections[i].to, o->connections[i].inlet,
+                      i ? object_serial(o->connections[i].to) : 0};
+    if (natoms) std::copy(argv, argv + natoms, atoms);
+    const uint64_t owner_serial = count > 1 ? object_serial(o->owner) : 0;
     vyr_object* owner = o->owner;
-    std::vector<vyr_atom> atoms(argv, argv + (argc > 0 ? argc : 0));
     ++h.delivery_depth;
-    for (auto& [c, serial] : targets) {
-        if (!object_is_live(owner) || object_serial(owner) != owner_serial) break;
-        if (!object_is_live(c.to) || object_serial(c.to) != serial) continue;
-        bool connected = std::any_of(
-            o->connections.begin(), o->connections.end(),
-            [&c = c](const Connection& k) { return k.to == c.to && k.inlet == c.inlet; });
-        if (!connected) continue;
-        deliver_to_inlet(c.to, c.inlet, s, static_cast<long>(atoms.size()),
-                         atoms.empty() ? nullptr : atoms.data());
+    for (size_t i = 0; i < count; ++i) {
+        const target& c = targets[i];
+        // Only a delivery can free or disconnect anything: the first needs no checks.
+        if (i > 0) {
+            if (!object_is_live(owner) || object_serial(owner) != owner_serial) break;
+            if (!object_is_live(c.to) || object_serial(c.to) != c.serial) continue;
+            bool connected = std::any_of(
+                o->connections.begin(), o->connections.end(),
+                [&c](const Connection& k) { return k.to == c.to && k.inlet == c.inlet; });
+            if (!connected) continue;
+        }
+        deliver_to_inlet(c.to, c.inlet, s, static_cast<long>(natoms), natoms ? atoms : nullptr);
     }
     --h.delivery_depth;
 }
