@@ -209,8 +209,8 @@ const std::set<std::string>& allowed_commands() {
 }
 
 bool names_a_file(const std::string& text) {
-    static const char* words[] = {"read", "import", "write", "export", "save",    "dialog",
-                                  "open", "/",      "dir",   "script", "realtime"};
+    static const char* words[] = {"read",   "import", "write", "export", "save",
+                                  "dialog", "/",      "dir",   "script", "realtime"};
     for (const char* w : words)
         if (text.find(w) != std::string::npos) return true;
     return false;
