@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 namespace vyr::tool {
 
@@ -72,6 +73,14 @@ std::pair<std::string, std::string> split_first(std::string_view text) {
     return {std::string(text.substr(i, j - i)), std::string(text.substr(k, e - k))};
 }
 
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    for (auto [word, rest] = split_first(text); !word.empty();
+         std::tie(word, rest) = split_first(rest))
+        out.push_back(word);
+    return out;
+}
+
 double parse_number(std::string_view command, std::string_view text) {
     std::string t(text);
     char* end = nullptr;
@@ -79,6 +88,15 @@ double parse_number(std::string_view command, std::string_view text) {
     if (t.empty() || *end != '\0' || !std::isfinite(v))
         throw Failure(std::string(command) + ": not a number: '" + t + "'");
     return v;
+}
+
+long whole_number(std::string_view command, std::string_view text, std::string_view what,
+                  double max) {
+    const double v = parse_number(command, text);
+    if (v < 0 || v != std::floor(v) || v > max)
+        throw Failure(std::string(command) + ": bad " + std::string(what) + " '" +
+                      std::string(text) + "'");
+    return static_cast<long>(v);
 }
 
 vyr_object* Runner::box(std::string_view name) {

@@ -75,7 +75,13 @@ class Runner {
 
 // Splits "WORD REST" into its first word and the trimmed rest.
 std::pair<std::string, std::string> split_first(std::string_view text);
+// Every blank-separated word of the text.
+std::vector<std::string> words(std::string_view text);
 // Parses a number argument; throws Failure("COMMAND: bad number ...").
 double parse_number(std::string_view command, std::string_view text);
+// Parses a whole number from 0 to `max`; throws Failure("COMMAND: bad WHAT 'TEXT'") for any
+// other number.
+long whole_number(std::string_view command, std::string_view text, std::string_view what,
+                  double max);
 
 } // namespace vyr::tool

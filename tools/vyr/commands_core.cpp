@@ -1,7 +1,6 @@
 // The core commands: making and connecting boxes, sending, tracing, moving time, scripts.
 #include "commands.h"
 
-#include <cmath>
 #include <vector>
 
 namespace vyr::tool {
@@ -24,23 +23,13 @@ void obj(Runner& r, const std::string& arg) {
     r.settle();
 }
 
-long index_arg(const std::string& word, const char* what) {
-    double v = parse_number("connect", word);
-    if (v < 0 || v != std::floor(v) || v > 1e6)
-        throw Failure(std::string("connect: bad ") + what + " '" + word + "'");
-    return static_cast<long>(v);
-}
-
 void connect(Runner& r, const std::string& arg) {
-    auto [from, rest1] = split_first(arg);
-    auto [outlet, rest2] = split_first(rest1);
-    auto [to, rest3] = split_first(rest2);
-    auto [inlet, extra] = split_first(rest3);
-    if (inlet.empty() || !extra.empty()) throw Failure("connect: needs 'NAME OUTLET NAME INLET'");
-    vyr_object* a = r.box(from);
-    long o = index_arg(outlet, "outlet");
-    vyr_object* b = r.box(to);
-    long i = index_arg(inlet, "inlet");
+    const std::vector<std::string> w = words(arg);
+    if (w.size() != 4) throw Failure("connect: needs 'NAME OUTLET NAME INLET'");
+    vyr_object* a = r.box(w[0]);
+    long o = whole_number("connect", w[1], "outlet", 1e6);
+    vyr_object* b = r.box(w[2]);
+    long i = whole_number("connect", w[3], "inlet", 1e6);
     if (std::string error = patcher_connect(a, o, b, i); !error.empty())
         throw Failure("connect: " + error);
 }

@@ -1,29 +1,15 @@
 // The window commands: what a user does in the front window (a patcher that got "front").
+#include "command_args.h"
 #include "commands.h"
 #include "window/window.h"
 
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <span>
 #include <vector>
 
 namespace vyr::tool {
 
 namespace {
-
-std::string file_path(Runner& r, const std::string& name) {
-    const std::string& folder = r.host().default_folder();
-    if (folder.empty() || std::filesystem::path(name).is_absolute()) return name;
-    return (std::filesystem::path(folder) / name).string();
-}
-
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    for (auto [word, rest] = split_first(text); !word.empty();
-         std::tie(word, rest) = split_first(rest))
-        out.push_back(word);
-    return out;
-}
 
 vyr_object* front(const char* command) {
     vyr_object* p = window::front_window();
@@ -50,23 +36,10 @@ void window_mouse(Runner& r, const std::string& arg) {
     if (!kind)
         throw Failure("window-mouse: unknown kind '" + w[0] +
                       "' (down, drag, up, move, wheel or dblclick)");
-    const vyr_pt pt{parse_number("window-mouse", w[1]), parse_number("window-mouse", w[2])};
-    long modifiers = 0;
-    if (w.size() >= 4) {
-        const double m = parse_number("window-mouse", w[3]);
-        if (m < 0 || m != std::floor(m) || m > 65535)
-            throw Failure("window-mouse: bad modifiers '" + w[3] + "'");
-        modifiers = static_cast<long>(m);
-    }
-    double dx = 0, dy = 0;
-    if (w.size() == 6) {
-        if (*kind != window::MouseKind::wheel)
-            throw Failure("window-mouse: DX DY are for wheel events");
-        dx = parse_number("window-mouse", w[4]);
-        dy = parse_number("window-mouse", w[5]);
-    }
-    vyr_object* p = front("window-mouse");
-    check("window-mouse", window::mouse(p, *kind, pt, modifiers, dx, dy));
+    const Pointer p =
+        parse_pointer("window-mouse", std::span(w).subspan(1), *kind == window::MouseKind::wheel);
+    vyr_object* patcher = front("window-mouse");
+    check("window-mouse", window::mouse(patcher, *kind, p.pt, p.modifiers, p.dx, p.dy));
     r.settle();
 }
 
