@@ -47,6 +47,12 @@ std::optional<MouseKind> mouse_kind_named(std::string_view word);
 std::string deliver_mouse(vyr_object* box, MouseKind kind, vyr_pt pt, long modifiers, double dx = 0,
                           double dy = 0);
 
+// Calls the box's handler of a pointer event, `handler` ("mousedown", "mousedrag", "mouseup",
+// "mouseenter", "mousemove", "mouseleave" or "mousewheel"), with `view` and `pt` box-local;
+// dx and dy go to "mousewheel" only. A box without that handler ignores the event.
+void call_mouse_handler(vyr_object* box, vyr_object* view, const char* handler, vyr_pt pt,
+                        long modifiers, double dx = 0, double dy = 0);
+
 // ---------------------------------------------------------------------------------------------
 // Snapshots (PNG files)
 

@@ -36,14 +36,18 @@ std::string deliver_mouse(vyr_object* box, MouseKind kind, vyr_pt pt, long modif
     const char* handler = nullptr;
     for (const auto& k : kinds)
         if (k.kind == kind) handler = k.handler;
+    call_mouse_handler(box, box_view(box), handler, pt, modifiers, dx, dy);
+    return "";
+}
+
+void call_mouse_handler(vyr_object* box, vyr_object* view, const char* handler, vyr_pt pt,
+                        long modifiers, double dx, double dy) {
     const MethodEntry* m = find_method(box->o_class, sym(handler));
-    if (!m || !m->fn) return ""; // a box that does not handle the event ignores it
-    vyr_object* view = box_view(box);
-    if (kind == MouseKind::wheel)
+    if (!m || !m->fn) return;
+    if (std::string_view(handler) == "mousewheel")
         method_as<wheel_fn>(m->fn)(box, view, pt, modifiers, dx, dy);
     else
         method_as<pointer_fn>(m->fn)(box, view, pt, modifiers);
-    return "";
 }
 
 } // namespace vyr::box

@@ -48,16 +48,7 @@ vyr_pt local(vyr_object* b, vyr_pt pt) {
 // events; a box without that handler ignores the event.
 void deliver(vyr_object* view, vyr_object* b, const char* handler, vyr_pt pt, long modifiers,
              double dx = 0, double dy = 0) {
-    if (!b) return;
-    const MethodEntry* m = find_method(b->o_class, gensym(handler));
-    if (!m || !m->fn) return;
-    const vyr_pt at = local(b, pt);
-    if (std::string_view(handler) == "mousewheel")
-        boxes::as_function<long (*)(void*, vyr_object*, vyr_pt, long, double, double)>(m->fn)(
-            b, view, at, modifiers, dx, dy);
-    else
-        boxes::as_function<void (*)(void*, vyr_object*, vyr_pt, long)>(m->fn)(b, view, at,
-                                                                              modifiers);
+    if (b) box::call_mouse_handler(b, view, handler, local(b, pt), modifiers, dx, dy);
 }
 
 // Moves the pointer over the window: the box it leaves hears "mouseleave" and the box it
