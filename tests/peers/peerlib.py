@@ -1,5 +1,5 @@
 """Shared helpers of the peer checks: running vyr on a script, reading a sequencer's dump,
-and the note lists that mido and midicsv see in a MIDI file."""
+the note lists that mido and midicsv see in a MIDI file, and the report of a check."""
 import os
 import re
 import subprocess
@@ -96,3 +96,11 @@ def midicsv_notes(path):
 
 def scratch():
     return tempfile.TemporaryDirectory(prefix="vyr_peer_")
+
+
+def report(failures):
+    """Prints each failure and a last line, "ok" or how many failed; returns the exit status."""
+    for f in failures:
+        print("FAIL", f)
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0

@@ -152,10 +152,7 @@ def main(vyr):
                     failures.append(f"{name} half_ms={half_ms}:\n  got  {got}\n  want {want}")
                 if "error" in out:
                     failures.append(f"{name}: {out}")
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+    return peerlib.report(failures)
 
 
 if __name__ == "__main__":

@@ -63,10 +63,7 @@ def main(vyr):
             want_division = 0xE728 if h else 96
             if header[2] not in (want_division, want_division - 65536):
                 failures.append(f"{name}: division {header[2]}")
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+    return peerlib.report(failures)
 
 
 if __name__ == "__main__":

@@ -58,10 +58,7 @@ def main(vyr):
                              text=True)
         if bad.returncode != 2 or "missing.vyr" not in bad.stderr:
             failures.append(f"a missing patch: exit {bad.returncode}, {bad.stderr!r}")
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+    return peerlib.report(failures)
 
 
 if __name__ == "__main__":

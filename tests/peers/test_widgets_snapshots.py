@@ -9,7 +9,7 @@ import sys
 import tempfile
 import zlib
 
-from peerlib import run_vyr
+from peerlib import report, run_vyr
 
 
 def read_png(path):
@@ -116,10 +116,7 @@ def main(vyr):
                              for x in range(2, 13)) for name in ("on.png", "off.png")}
         if not (darkest["on.png"] < 0.45 and 0.68 < darkest["off.png"] < 0.85):
             failures.append(f"the number's darkest grey: {darkest}")
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":
