@@ -201,10 +201,14 @@ bool same_atom(const vyr_atom& a, const vyr_atom& b) {
     }
 }
 
-// Commands a fuzzed script may run: boxes, connections, messages and bounded time. Nothing
-// that names a file, a folder or the wall clock.
+// Commands a fuzzed script may run: boxes, connections, messages, bounded time, the pointer
+// and the editor window. Nothing that names a file, a folder or the wall clock.
 const std::set<std::string>& allowed_commands() {
-    static const std::set<std::string> names{"obj", "connect", "send", "trace", "advance", "run"};
+    static const std::set<std::string> names{"obj",         "connect",        "send",
+                                             "trace",       "advance",        "run",
+                                             "mouse",       "window-mouse",   "window-resize",
+                                             "window-type", "window-command", "window-enabled",
+                                             "window-close"};
     return names;
 }
 
