@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace vyr::boxes {
 namespace {
@@ -107,6 +108,13 @@ void add_color_attr(vyr_class* c, const char* name, long offset, const char* def
     class_addattr(c, attr_offset_array_new(name, gensym("float64"), 4, VYR_ATTR_FLAGS_NONE, nullptr,
                                            as_method(set_color), 0, offset));
     add_default(c, name, gensym("float64"), default_text);
+}
+
+void add_text_color_attr(vyr_class* c, long offset) {
+    const vyr_rgba t = text_color();
+    const std::string text_default = std::to_string(t.red) + " " + std::to_string(t.green) + " " +
+                                     std::to_string(t.blue) + " " + std::to_string(t.alpha);
+    add_color_attr(c, "color", offset, text_default.c_str());
 }
 
 void add_fontface_attr(vyr_class* c, long offset) {

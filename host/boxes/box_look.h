@@ -27,6 +27,9 @@ enum class FontFace : long { regular = 0, bold = 1, italic = 2, bold_italic = 3 
 // Adds a colour attribute over a vyr_rgba field at `offset`. It takes three numbers (opaque)
 // or four, each clamped to 0..1; `default_text` is its default ("0.5 0.5 0.5 1.").
 void add_color_attr(vyr_class* c, const char* name, long offset, const char* default_text);
+// Adds "color", the colour of a box's text, over a vyr_rgba field; its default is the host's
+// text colour.
+void add_text_color_attr(vyr_class* c, long offset);
 // Adds "fontface" over a long field: a number 0 to 3 or a name ("regular", "bold", "italic",
 // "bold italic", "bolditalic").
 void add_fontface_attr(vyr_class* c, long offset);

@@ -123,10 +123,7 @@ void register_message_class() {
     class_attr_addattr_parse(c, "text", "paint", gensym("long"), 0, "1");
     add_color_attr(c, "bgcolor", offsetof(message_box, bgcolor), "0.86 0.86 0.86 1.");
     add_color_attr(c, "bgcolor2", offsetof(message_box, bgcolor2), "0.78 0.78 0.78 1.");
-    vyr_rgba t = text_color();
-    const std::string text_default = std::to_string(t.red) + " " + std::to_string(t.green) + " " +
-                                     std::to_string(t.blue) + " " + std::to_string(t.alpha);
-    add_color_attr(c, "color", offsetof(message_box, color), text_default.c_str());
+    add_text_color_attr(c, offsetof(message_box, color));
     add_fontface_attr(c, offsetof(message_box, fontface));
     add_float_attr(c, "fontsize", offsetof(message_box, fontsize), "11.");
     add_float_attr(c, "rounded", offsetof(message_box, rounded), "4.");

@@ -210,10 +210,7 @@ vyr_class* make_numeric_class(const char* name, const NumericKind* kind) {
     class_attr_addattr_parse(c, "format", "paint", gensym("long"), 0, "1");
     add_color_attr(c, "bgcolor", offsetof(numeric_box, bgcolor), "0.86 0.86 0.86 1.");
     add_color_attr(c, "tricolor", offsetof(numeric_box, tricolor), "0.5 0.5 0.5 1.");
-    const vyr_rgba t = text_color();
-    const std::string text_default = std::to_string(t.red) + " " + std::to_string(t.green) + " " +
-                                     std::to_string(t.blue) + " " + std::to_string(t.alpha);
-    add_color_attr(c, "color", offsetof(numeric_box, color), text_default.c_str());
+    add_text_color_attr(c, offsetof(numeric_box, color));
     add_fontface_attr(c, offsetof(numeric_box, fontface));
     add_float_attr(c, "fontsize", offsetof(numeric_box, fontsize), "11.");
     add_flag_attr(c, "ignoreclick", offsetof(numeric_box, ignoreclick), "0");
