@@ -58,15 +58,20 @@ void attach(pianoroll* x, vyr_object* list) {
     jbox_redraw(&x->b);
 }
 
-void forget_list(pianoroll* x) {
+void events_cleared(pianoroll* x) {
     PianorollState& st = *x->st;
-    st.list = nullptr;
-    st.calls = {};
     st.selection.clear();
     st.reported = nullptr;
     st.drag = {};
     st.bounds = {};
     st.bounds_stale = false;
+}
+
+void forget_list(pianoroll* x) {
+    PianorollState& st = *x->st;
+    st.list = nullptr;
+    st.calls = {};
+    events_cleared(x);
 }
 
 // Which event an "event.create" names. The list sends the event_id itself (an event the
@@ -106,15 +111,6 @@ void event_removed(pianoroll* x, void* id) {
         st.reported = nullptr;
         st.report_stale = !st.selection.empty();
     }
-}
-
-void events_cleared(pianoroll* x) {
-    PianorollState& st = *x->st;
-    st.selection.clear();
-    st.reported = nullptr;
-    st.drag = {};
-    st.bounds = {};
-    st.bounds_stale = false;
 }
 
 void deferred_update(pianoroll* x, vyr_symbol*, long, vyr_atom*) {
