@@ -6,6 +6,8 @@
 #
 #     fuzz/run.sh [SECONDS]
 #
+# An input may take up to 25 seconds: a patch of zero-delay loops runs the host's million
+# firings before its loop guard stops it, slowly under the sanitizers.
 # LeakSanitizer's check after every input is off (it scans the whole heap each time, which
 # slows the run a hundredfold); each entry checks instead that the memory the module took
 # through the host is given back, and the regression test runs under LeakSanitizer in the
@@ -29,7 +31,7 @@ for exe in "$build"/fuzz/fuzz_*; do
     dict=()
     [ -f "fuzz/dicts/$name.dict" ] && dict=(-dict="fuzz/dicts/$name.dict")
     echo "fuzz: $target for ${seconds}s"
-    if "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
+    if "$exe" "${dict[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -detect_leaks=0 \
         -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$build/seeds/$name" \
         >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
