@@ -25,6 +25,7 @@ class Runner;
 
 // Whether a command takes an argument: on the command line the argument is the next word
 // (an optional one only when it does not start with "-"); in a script, the rest of the line.
+// The runner refuses an empty required argument, so a command never sees one.
 enum class Arg { none, required, optional };
 
 using CommandFn = std::function<void(Runner& runner, const std::string& argument)>;

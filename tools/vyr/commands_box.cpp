@@ -19,7 +19,6 @@ void box_snapshot(Runner& r, const std::string& arg) {
 }
 
 void snapshot(Runner& r, const std::string& arg) {
-    if (arg.empty()) throw Failure("snapshot: needs FILE.png");
     if (std::string error = box::snapshot_patcher(r.top(), file_path(r, arg)); !error.empty())
         throw Failure("snapshot: " + error);
 }

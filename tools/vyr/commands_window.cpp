@@ -22,7 +22,6 @@ void check(const char* command, const std::string& error) {
 }
 
 void window_snapshot(Runner& r, const std::string& arg) {
-    if (arg.empty()) throw Failure("window-snapshot: needs FILE.png");
     vyr_object* p = front("window-snapshot");
     check("window-snapshot", window::snapshot(p, file_path(r, arg)));
     r.settle();
@@ -62,7 +61,6 @@ void window_type(Runner& r, const std::string& arg) {
 }
 
 void window_command(Runner& r, const std::string& arg) {
-    if (arg.empty()) throw Failure("window-command: needs NAME (cut, copy, paste, clr, selectall)");
     vyr_object* p = front("window-command");
     check("window-command", window::choose_command(p, arg));
     r.settle();
