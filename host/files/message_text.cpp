@@ -109,9 +109,26 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
         if (why) *why = reason;
         return false;
     };
+    // Messages of a file mostly have the length of the one before: one allocation each.
     auto end_message = [&] {
-        if (!current.empty()) parsed.push_back(std::move(current));
-        current.clear();
+        if (current.empty()) return;
+        const size_t length = current.size();
+        parsed.push_back(std::move(current));
+        current = message();
+        current.reserve(length);
+    };
+    auto add_word = [&](std::string_view word, bool literal) {
+        vyr_atom a{};
+        vyr_long integer = 0;
+        double real = 0;
+        word_kind kind = literal ? word_kind::symbol : classify_word(word, &integer, &real);
+        if (kind == word_kind::integer)
+            atom_setlong(&a, integer);
+        else if (kind == word_kind::real)
+            atom_setfloat(&a, real);
+        else
+            atom_setsym(&a, gensym(std::string(word).c_str()));
+        current.push_back(a);
     };
     while (i < n) {
         char c = text[i];
@@ -129,6 +146,16 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
             a.a_type = VYR_A_COMMA;
             current.push_back(a);
             ++i;
+            continue;
+        }
+        // A plain word (no quote, no escape) is read in place: most are numbers.
+        size_t end = i;
+        while (end < n && !is_blank(text[end]) && text[end] != ';' && text[end] != ',' &&
+               text[end] != '"' && text[end] != '\\' && text[end] != '\0')
+            ++end;
+        if (end == n || is_blank(text[end]) || text[end] == ';' || text[end] == ',') {
+            add_word(text.substr(i, end - i), false);
+            i = end;
             continue;
         }
         // One word: quoted parts and backslash escapes make it a symbol whatever it spells.
@@ -165,17 +192,7 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
             ++i;
         }
         if (word.find('\0') != std::string::npos) return fail("zero byte in a symbol");
-        vyr_atom a{};
-        vyr_long integer = 0;
-        double real = 0;
-        word_kind kind = literal ? word_kind::symbol : classify_word(word, &integer, &real);
-        if (kind == word_kind::integer)
-            atom_setlong(&a, integer);
-        else if (kind == word_kind::real)
-            atom_setfloat(&a, real);
-        else
-            atom_setsym(&a, gensym(word.c_str()));
-        current.push_back(a);
+        add_word(word, literal);
     }
     end_message();
     for (message& m : parsed)
