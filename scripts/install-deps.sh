@@ -8,6 +8,7 @@ packages=(
     libcairo2-dev libfontconfig-dev fonts-dejavu-core
     python3 python3-mido midicsv
     clang-14 libclang-rt-14-dev
+    libsmf-dev bc
 )
 missing=()
 for p in "${packages[@]}"; do
