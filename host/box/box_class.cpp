@@ -1,7 +1,6 @@
 // Box classes: jbox_initclass and the host's own box attribute, patching_rect, whose every
 // change the box's class may adjust through its "oksize" method.
 #include "box/box_data.h"
-#include "box/method_cast.h"
 #include "core/state.h"
 
 #include <cmath>
@@ -47,7 +46,7 @@ vyr_err set_patching_rect(void* x, void*, long argc, vyr_atom* argv) {
     r.height = std::fmax(r.height, 0.0);
     static vyr_symbol* const s_oksize = sym("oksize");
     const MethodEntry* oksize = find_method(static_cast<vyr_object*>(x)->o_class, s_oksize);
-    if (oksize && oksize->fn) method_as<oksize_fn>(oksize->fn)(x, &r);
+    if (oksize && oksize->fn) method_cast<oksize_fn*>(oksize->fn)(x, &r);
     if (!std::isfinite(r.width) || r.width < 0) r.width = data->rect.width;
     if (!std::isfinite(r.height) || r.height < 0) r.height = data->rect.height;
     data->rect = r;
@@ -69,10 +68,10 @@ VYR_EXPORT vyr_err jbox_initclass(vyr_class* c, long) {
     class_addflags(c, VYR_CLASS_FLAG_BOX);
     class_addattr(c, attr_offset_array_new("patching_rect", vyr::sym("float64"),
                                            vyr::box::rect_parts, VYR_ATTR_FLAGS_NONE,
-                                           vyr::box::as_method(vyr::box::get_patching_rect),
-                                           vyr::box::as_method(vyr::box::set_patching_rect), 0, 0));
+                                           vyr::as_method(vyr::box::get_patching_rect),
+                                           vyr::as_method(vyr::box::set_patching_rect), 0, 0));
     // The host's handling of a box's notifications, until the class brings its own "notify".
-    class_addmethod(c, vyr::box::as_method(vyr::box::default_box_notify), "notify", VYR_A_CANT, 0);
+    class_addmethod(c, vyr::as_method(vyr::box::default_box_notify), "notify", VYR_A_CANT, 0);
     return VYR_ERR_NONE;
 }
 

@@ -1,6 +1,5 @@
 // Mouse events as the host delivers them to a box's handlers.
 #include "box/box_data.h"
-#include "box/method_cast.h"
 #include "core/state.h"
 
 namespace vyr::box {
@@ -45,9 +44,9 @@ void call_mouse_handler(vyr_object* box, vyr_object* view, const char* handler, 
     const MethodEntry* m = find_method(box->o_class, sym(handler));
     if (!m || !m->fn) return;
     if (std::string_view(handler) == "mousewheel")
-        method_as<wheel_fn>(m->fn)(box, view, pt, modifiers, dx, dy);
+        method_cast<wheel_fn*>(m->fn)(box, view, pt, modifiers, dx, dy);
     else
-        method_as<pointer_fn>(m->fn)(box, view, pt, modifiers);
+        method_cast<pointer_fn*>(m->fn)(box, view, pt, modifiers);
 }
 
 } // namespace vyr::box

@@ -1,7 +1,6 @@
 // Painting boxes onto a canvas through their classes' "paint".
 #include "box/box_paint.h"
 
-#include "box/method_cast.h"
 #include "core/state.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ void paint_box(vyr_object* box, const BoxData& data, vyr_object* view, cairo_t* 
     const vyr_rect area{at.x, at.y, data.rect.width, data.rect.height};
     draw::PaintScope scope(view, cr, area);
     const MethodEntry* m = find_method(box->o_class, s_paint);
-    if (m && m->fn) method_as<paint_fn>(m->fn)(box, view);
+    if (m && m->fn) method_cast<paint_fn*>(m->fn)(box, view);
     if (!(data.flags & VYR_BOX_NODRAWBOX)) {
         cairo_new_path(cr);
         cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);

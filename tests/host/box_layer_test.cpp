@@ -1,7 +1,7 @@
 // The host's box layer: boxes made from templates, their rectangle and "oksize", defaults and
 // dictionaries, redraw requests, mouse delivery and snapshots.
 #include "box/box_data.h"
-#include "box/method_cast.h"
+#include "core/state.h"
 #include "host/box_pixels.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ void pad_mousedown(pad*, vyr_object*, vyr_pt pt, long modifiers) {
 
 void register_pad() {
     if (pad_class) return;
-    using vyr::box::as_method;
+    using vyr::as_method;
     vyr_class* c = class_new("boxtestpad", as_method(pad_new), as_method(pad_free), sizeof(pad),
                              nullptr, VYR_A_GIMME, 0);
     jbox_initclass(c, 0);
