@@ -3,7 +3,6 @@
 // jpatcher_get_firstview and jpatcher_get_object_byid.
 #include "window/window_data.h"
 
-#include "boxes/box_look.h"
 #include "boxes/standard_boxes.h"
 #include "core/state.h"
 
@@ -180,10 +179,9 @@ void patcher_window(vyr_object* p, vyr_symbol*, long argc, vyr_atom* argv) {
 
 void add_part(vyr_class* c, const char* name, const char* type, long size, long flags = 0) {
     void* attr = size > 1 ? attr_offset_array_new(name, gensym(type), size, flags,
-                                                  boxes::as_method(get_part),
-                                                  boxes::as_method(set_part), 0, 0)
-                          : attr_offset_new(name, gensym(type), flags, boxes::as_method(get_part),
-                                            boxes::as_method(set_part), 0);
+                                                  as_method(get_part), as_method(set_part), 0, 0)
+                          : attr_offset_new(name, gensym(type), flags, as_method(get_part),
+                                            as_method(set_part), 0);
     class_addattr(c, attr);
 }
 
@@ -240,8 +238,8 @@ void install() {
         add_part(c, "toolbarvisible", "char", 1);
         add_part(c, "bgcolor", "float64", 4);
         add_part(c, "firstview", "object", 1, VYR_ATTR_SET_OPAQUE_USER);
-        class_addmethod(c, boxes::as_method(patcher_front), "front", VYR_A_NOTHING, 0);
-        class_addmethod(c, boxes::as_method(patcher_window), "window", VYR_A_GIMME, 0);
+        class_addmethod(c, as_method(patcher_front), "front", VYR_A_NOTHING, 0);
+        class_addmethod(c, as_method(patcher_window), "window", VYR_A_GIMME, 0);
         return true;
     }();
     (void)installed;

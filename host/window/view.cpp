@@ -2,7 +2,6 @@
 // commands; its "rect" is its place and size in the window, kept within the patcher's limits.
 #include "window/window_data.h"
 
-#include "boxes/box_look.h"
 #include "core/state.h"
 
 #include <cmath>
@@ -37,16 +36,15 @@ void view_free(patcher_view*) {}
 } // namespace
 
 void register_view_class() {
-    vyr_class* c =
-        class_new("patcherview", boxes::as_method(view_alloc), boxes::as_method(view_free),
-                  sizeof(patcher_view), nullptr, VYR_A_NOTHING, 0);
+    vyr_class* c = class_new("patcherview", as_method(view_alloc), as_method(view_free),
+                             sizeof(patcher_view), nullptr, VYR_A_NOTHING, 0);
     class_addattr(c, attr_offset_new("owner", gensym("object"), VYR_ATTR_FLAGS_NONE, nullptr,
                                      nullptr, offsetof(patcher_view, owner)));
     class_addattr(c, attr_offset_new("patcher", gensym("object"), VYR_ATTR_SET_OPAQUE_USER, nullptr,
                                      nullptr, offsetof(patcher_view, patcher)));
-    class_addattr(c, attr_offset_array_new("rect", gensym("float64"), 4, VYR_ATTR_FLAGS_NONE,
-                                           nullptr, boxes::as_method(set_rect), 0,
-                                           offsetof(patcher_view, rect)));
+    class_addattr(c,
+                  attr_offset_array_new("rect", gensym("float64"), 4, VYR_ATTR_FLAGS_NONE, nullptr,
+                                        as_method(set_rect), 0, offsetof(patcher_view, rect)));
     class_register(common().s_nobox, c);
     view_class = c;
 }

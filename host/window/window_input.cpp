@@ -3,7 +3,6 @@
 #include "window/window_data.h"
 
 #include "box/box_data.h"
-#include "boxes/box_look.h"
 #include "boxes/standard_boxes.h"
 #include "core/state.h"
 
@@ -71,7 +70,7 @@ void dblclick(vyr_object* b) {
     if (!b) return;
     static vyr_symbol* const s_dblclick = common().s_dblclick;
     const MethodEntry* m = find_method(b->o_class, s_dblclick);
-    if (m && m->fn) boxes::as_function<void (*)(void*)>(m->fn)(b);
+    if (m && m->fn) method_cast<void (*)(void*)>(m->fn)(b);
 }
 
 } // namespace
@@ -160,7 +159,7 @@ std::string type_into(vyr_object* patcher, std::string_view id, std::string_view
     const MethodEntry* m = find_method(b->o_class, s_typed);
     if (!m || !m->fn) return name + " does not take typing";
     const std::string value(text);
-    if (boxes::as_function<boxes::typed_entry_fn>(m->fn)(b, value.c_str()) != VYR_ERR_NONE)
+    if (method_cast<boxes::typed_entry_fn>(m->fn)(b, value.c_str()) != VYR_ERR_NONE)
         return name + " refused '" + value + "'";
     return "";
 }

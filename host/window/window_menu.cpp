@@ -3,7 +3,6 @@
 // its "updatecommand" method when it has one, else through the command's own enabler.
 #include "window/window_data.h"
 
-#include "boxes/box_look.h"
 #include "core/state.h"
 
 #include <algorithm>
@@ -49,8 +48,7 @@ long command_enabled(vyr_object* patcher, std::string_view name) {
     void* extra = reinterpret_cast<void*>(static_cast<intptr_t>(c->arg));
     static vyr_symbol* const s_updatecommand = gensym("updatecommand");
     const MethodEntry* m = find_method(target->o_class, s_updatecommand);
-    if (m && m->fn)
-        return boxes::as_function<updatecommand_fn>(m->fn)(target, cmd, &enabled, extra);
+    if (m && m->fn) return method_cast<updatecommand_fn>(m->fn)(target, cmd, &enabled, extra);
     return object_commandenabled(target, cmd, &enabled, extra);
 }
 
@@ -62,7 +60,7 @@ std::string choose_command(vyr_object* patcher, std::string_view name) {
     const Command* c = find_command(target, gensym(word.c_str()));
     // A command that is not enabled is greyed out in the menu: choosing it does nothing.
     if (!c || !c->handler || !command_enabled(patcher, name)) return "";
-    boxes::as_function<handler_fn>(c->handler)(target);
+    method_cast<handler_fn>(c->handler)(target);
     return "";
 }
 
