@@ -27,10 +27,11 @@ std::string snapshot_patcher(vyr_object* patcher, const std::string& path) {
         bottom = std::max(bottom, data->rect.y + data->rect.height);
     }
     draw::Canvas canvas(image_pixels(right), image_pixels(bottom));
-    // The first box made is in front: paint from the newest back to it.
+    // The first box made is in front: paint from the newest back to it. A paint may free
+    // other boxes, so each box is looked up again before it is painted.
     for (auto it = boxes.rbegin(); canvas.ok() && it != boxes.rend(); ++it) {
-        const BoxData& data = *box_data(*it);
-        paint_box(*it, data, box_view(*it), canvas.cr(), {data.rect.x, data.rect.y});
+        const BoxData* data = box_data(*it);
+        if (data) paint_box(*it, *data, box_view(*it), canvas.cr(), {data->rect.x, data->rect.y});
     }
     return write_picture(canvas, path);
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 using box_pixels::near;
 using box_pixels::rgb;
@@ -27,6 +28,7 @@ struct pad_log {
     long oksize_calls = 0;
     vyr_pt down{};
     long down_modifiers = -1;
+    void* free_when_painted = nullptr; // the next paint of any pad frees this object
 };
 pad_log log_of_pads;
 
@@ -47,6 +49,7 @@ void pad_free(pad* x) {
 }
 
 void pad_paint(pad* x, vyr_object* view) {
+    if (void* victim = std::exchange(log_of_pads.free_when_painted, nullptr)) object_free(victim);
     vyr_jgraphics* g = patcherview_get_jgraphics(view);
     vyr_rect r{};
     jbox_get_rect_for_view(&x->header.b_ob, view, &r);
@@ -226,6 +229,19 @@ TEST_F(BoxLayer, PatcherSnapshotShowsTheFirstBoxInFront) {
     EXPECT_TRUE(near(png.at(15, 15), rgb{1, 0, 0}));
     EXPECT_TRUE(near(png.at(25, 25), rgb{0, 0, 1}));
     EXPECT_TRUE(near(png.at(25, 5), rgb{1, 1, 1}));
+}
+
+TEST_F(BoxLayer, PatcherSnapshotPassesOverABoxFreedByAnotherBoxsPaint) {
+    pad* first = make("@vyrclass boxtestpad @id first @color 1 0 0 1 @patching_rect 0 0 20 20");
+    make("@vyrclass boxtestpad @id newest @color 0 0 1 1 @patching_rect 10 10 20 20");
+    // The newest box is painted first, and its paint frees the first box made.
+    log_of_pads.free_when_painted = first;
+    const std::string path = temp_png("freed");
+    ASSERT_EQ(vyr::box::snapshot_patcher(top, path), "");
+    EXPECT_EQ(vyr::patcher_find_box(top, gensym("first")), nullptr);
+    const box_pixels::image png = read(path);
+    EXPECT_TRUE(near(png.at(15, 15), rgb{0, 0, 1}));
+    EXPECT_TRUE(near(png.at(5, 5), rgb{1, 1, 1}));
 }
 
 TEST_F(BoxLayer, BoxSnapshotIsTheBoxAloneOnWhite) {
