@@ -51,17 +51,17 @@ void deliver(vyr_object* view, vyr_object* b, const char* handler, vyr_pt pt, lo
 }
 
 // Moves the pointer over the window: the box it leaves hears "mouseleave" and the box it
-// enters "mouseenter". Returns the box under the pointer.
+// enters "mouseenter". Returns the box under the pointer, looked up again after those
+// handlers (they may move or free boxes).
 vyr_object* hover(WindowData& w, vyr_pt pt, long modifiers) {
     vyr_object* target = box_at(w.patcher, pt);
     vyr_object* previous = w.hovered.get(w.patcher);
-    if (target != previous) {
-        deliver(w.view, previous, "mouseleave", pt, modifiers);
-        w.hovered.reset();
-        if (target) {
-            w.hovered.set(target);
-            deliver(w.view, target, "mouseenter", pt, modifiers);
-        }
+    if (target == previous) return target;
+    deliver(w.view, previous, "mouseleave", pt, modifiers);
+    w.hovered.reset();
+    if (target) {
+        w.hovered.set(target);
+        deliver(w.view, target, "mouseenter", pt, modifiers);
     }
     return box_at(w.patcher, pt);
 }
