@@ -89,8 +89,11 @@ vyr_object* Host::top_patcher() {
     return state_->top_patcher;
 }
 
+std::atomic<bool> any_trace_hook{false};
+
 void Host::set_trace_hook(TraceHook hook) {
     state_->trace_hook = std::move(hook);
+    if (state_->trace_hook) any_trace_hook.store(true, std::memory_order_relaxed);
 }
 
 void Host::set_traced(vyr_object* x, bool on) {

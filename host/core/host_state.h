@@ -3,6 +3,7 @@
 
 #include "core/state.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <deque>
@@ -67,7 +68,7 @@ struct HostState {
     vyr_object* top_patcher = nullptr;
     std::vector<vyr_object*> constructing; // patchers whose box constructors are running
 
-    TraceHook trace_hook;
+    TraceHook trace_hook; // set through Host::set_trace_hook only (see any_trace_hook)
     std::unordered_set<vyr_object*> traced;
     int delivery_depth = 0;
 
@@ -75,6 +76,10 @@ struct HostState {
 
     void fire_clock(vyr_clock* c);
 };
+
+// Set once any host has been given a trace hook, never cleared: until then an outlet with
+// nothing connected has nothing to do, and returns before looking up the host.
+extern std::atomic<bool> any_trace_hook;
 
 // The current host's state.
 HostState& host_state();

@@ -46,13 +46,12 @@ void deliver_to_inlet(vyr_object* to, long inlet, vyr_symbol* s, long argc, cons
 
 } // namespace
 
-void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
-    if (!o || !o->owner || !s) return;
-    HostState& h = host_state();
-    if (h.trace_hook && h.traced.count(o->owner))
-        h.trace_hook(o->owner, outlet_index(o), s,
-                     std::span<const vyr_atom>(argv, static_cast<size_t>(argc > 0 ? argc : 0)));
-    if (o->connections.empty()) return;
+namespace {
+
+// Kept out of outlet_send, so that an outlet with nothing connected (most of a sequencer's
+// eight, at every event) costs no frame for the snapshot.
+[[gnu::noinline]] void deliver(HostState& h, Outlet* o, vyr_symbol* s, long argc,
+                               const vyr_atom* argv) {
     if (h.delivery_depth >= max_delivery_depth) {
         object_error(o->owner, "message loop without a delay: \"%s\" dropped", s->s_name);
         return;
@@ -104,6 +103,18 @@ void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
         deliver_to_inlet(c.to, c.inlet, s, static_cast<long>(natoms), natoms ? atoms : nullptr);
     }
     --h.delivery_depth;
+}
+
+} // namespace
+
+void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
+    if (!o || !o->owner || !s) return;
+    if (o->connections.empty() && !any_trace_hook.load(std::memory_order_relaxed)) return;
+    HostState& h = host_state();
+    if (h.trace_hook && h.traced.count(o->owner))
+        h.trace_hook(o->owner, outlet_index(o), s,
+                     std::span<const vyr_atom>(argv, static_cast<size_t>(argc > 0 ? argc : 0)));
+    if (!o->connections.empty()) deliver(h, o, s, argc, argv);
 }
 
 long object_outlet_count(void* x) {
