@@ -51,10 +51,10 @@ void follow_note(sequencer* x, int32_t p) {
     ++x->follow_epoch;
     const follow_guard guard{x, x->events_epoch, x->follow_epoch};
 
-    // 1. Where the score was left.
+    // Where the score was left.
     seq_event* const s = x->cursor;
 
-    // 2. Score notes passed over earlier may still be played; too old ones are dropped.
+    // Score notes passed over earlier may still be played; too old ones are dropped.
     bool matched = false;
     for (event_ref** link = &x->skipped_events; *link;) {
         event_ref* r = *link;
@@ -73,10 +73,10 @@ void follow_note(sequencer* x, int32_t p) {
         }
     }
 
-    // 3.
+    // A late note answered the pitch, or the score is over: nothing to search.
     if (matched || !s) return;
 
-    // 4. Search ahead: the first lookahead + 1 channel-1 notes always, later ones only while
+    // Search ahead: the first lookahead + 1 channel-1 notes always, later ones only while
     // they start within match_window of the last of those.
     int k = 0;
     bool limited = false;
@@ -103,11 +103,11 @@ void follow_note(sequencer* x, int32_t p) {
     // the end of the score.
     if (!m) m = x->cursor;
 
-    // 5.
+    // The match waits for its note-off (at most max_pending_matches of them at a time).
     x->last_match_time = m->v[P_TIME];
     if (x->pending_count < max_pending_matches && pending_append(x, m)) ++x->pending_count;
 
-    // 6. The accompaniment between the old and the new position plays at once; channel-1 notes
+    // The accompaniment between the old and the new position plays at once; channel-1 notes
     // passed over wait in skipped_events.
     for (seq_event* e = s; e && e != m; e = event_after(x, e)) {
         if (e->v[P_CHAN] == 1) {
@@ -118,7 +118,7 @@ void follow_note(sequencer* x, int32_t p) {
         }
     }
 
-    // 7, 8.
+    // The matched note itself, then the score moves past it.
     output_event(x, m, true);
     if (guard.changed()) return;
     x->cursor = event_after(x, m);
