@@ -37,9 +37,12 @@ struct event_list {
     // Which hanging_notes list holds a record (keyed by the record's address), so that a
     // removal finds its hanging entry even after the note's pitch was edited.
     vyr_hashtab* hanging_index;
-    // No event lasts longer (0 or more; it only grows until the list is cleared): a time
-    // window need not look at events that start longer than this before it.
+    // No event lasts longer (0 or more): a time window need not look at events that start
+    // longer than this before it. It grows with every duration it meets; when the longest
+    // event goes or gets shorter, `longest_stale` asks the next window to measure it again, so
+    // one long note, once deleted, does not make every later query walk the whole list.
     double longest_duration;
+    uint8_t longest_stale;
 };
 
 // The list's notification names, interned when the class is registered.

@@ -9,11 +9,14 @@
 
 // Stores value `index` of r by the edit rule, keeping the order and the duration bound.
 static void set_value(event_list* x, list_event* r, int index, double value) {
+    const double before = r->v[index];
     r->v[index] = list_stored_value(index, value);
-    if (index == LE_TIME)
+    if (index == LE_TIME) {
         reposition_after_time_change(x->ordered_events, r);
-    else if (index == LE_DUR)
+    } else if (index == LE_DUR) {
+        if (r->v[LE_DUR] < before) event_list_drop_duration(x, before);
         event_list_note_duration(x, r);
+    }
 }
 
 long event_list_modifyeventvalue(event_list* x, void* id, long index, double value) {

@@ -30,3 +30,6 @@ list_event* event_list_record_of(event_list* x, void* id);
 void* event_list_id_of(event_list* x, const list_event* r);
 // Keeps longest_duration an upper bound of every duration after r's duration was set.
 void event_list_note_duration(event_list* x, const list_event* r);
+// A duration that leaves the list (its event removed or shortened): when it was the longest,
+// the bound is measured again before the next time window.
+void event_list_drop_duration(event_list* x, double duration);

@@ -1,4 +1,5 @@
 // Questions other objects ask the list; none of them changes anything or announces anything.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -38,8 +39,18 @@ void event_list_getduration(event_list* x, double* dest) {
 // Calls visit(r) for the events, in time order, that may sound somewhere from `from` to `to`:
 // those starting by `to`, less those that start so long before `from` that no duration reaches
 // it. visit returns false to stop.
+static void measure_longest(void* item, void* arg) {
+    auto* x = static_cast<event_list*>(arg);
+    x->longest_duration = std::max(x->longest_duration, static_cast<list_event*>(item)->v[LE_DUR]);
+}
+
 template <class Visit>
 static void visit_window(event_list* x, double from, double to, Visit visit) {
+    if (x->longest_stale) {
+        x->longest_duration = 0;
+        linklist_apply(x->ordered_events, measure_longest, x);
+        x->longest_stale = 0;
+    }
     long past = count_starting_by(x->ordered_events, to);
     // An event starting at or before from - longest_duration has ended by `from`; two steps
     // down keep that true after rounding.

@@ -30,6 +30,10 @@ void event_list_note_duration(event_list* x, const list_event* r) {
     x->longest_duration = std::max(x->longest_duration, r->v[LE_DUR]);
 }
 
+void event_list_drop_duration(event_list* x, double duration) {
+    if (duration >= x->longest_duration) x->longest_stale = 1;
+}
+
 // Sends "event.create" for an event the list itself is making; a listener that answers by
 // adding an event of its own adopts the pending clone meanwhile.
 static void announce_creation(event_list* x, void* data) {
@@ -46,6 +50,7 @@ static long adopt_pending_clone(event_list* x, seq_event* e) {
     auto* r = static_cast<list_event*>(linklist_getindex(x->pending_clones, 0));
     insert_in_time_order(x->ordered_events, r);
     linklist_chuckindex(x->pending_clones, 0);
+    event_list_note_duration(x, r);
     for (int i = 0; i < LE_COUNT; ++i)
         e->v[i] = list_value_to_int32(r->v[i]);
     quickmap_add(x->identity_map, e, r);
@@ -130,6 +135,7 @@ long event_list_remove(event_list* x, void* id) {
         object_notify(x, g_event_list_words.event_remove, id);
         quickmap_drop(x->identity_map, id, r);
         hanging_notes_forget(x, r);
+        event_list_drop_duration(x, r->v[LE_DUR]);
         sysmem_freeptr(r);
     }
     --x->busy;
@@ -151,6 +157,7 @@ long event_list_clear(event_list* x) {
     quickmap_clear(x->identity_map);
     hanging_notes_forget_all(x);
     x->longest_duration = 0;
+    x->longest_stale = 0;
     object_notify(x, g_event_list_words.events_clear, nullptr);
     return 0;
 }

@@ -107,4 +107,20 @@ TEST_F(EventListTest, FindAndRegionAgreeWithAWalkOverEveryEvent) {
     }
 }
 
+TEST_F(EventListTest, RemovingOrShorteningTheLongestNoteNarrowsLaterQueries) {
+    void* longest = add(note(0, 60, 100000));
+    void* next = add(note(10, 62, 5000));
+    add(note(20, 64, 300));
+    // A query measures again only once the longest one has gone or got shorter.
+    EXPECT_EQ(region(50000, 50000, 0, 127), std::vector<void*>{longest});
+    EXPECT_EQ(list->longest_duration, 100000);
+    remove(longest);
+    EXPECT_TRUE(region(50000, 50000, 0, 127).empty());
+    EXPECT_EQ(list->longest_duration, 5000);
+    modify_value(next, LE_DUR, 200);
+    EXPECT_EQ(region(100, 100, 62, 62), std::vector<void*>{next});
+    EXPECT_EQ(find(250, 64), id_of(at(1)));
+    EXPECT_EQ(list->longest_duration, 300);
+}
+
 } // namespace
