@@ -54,6 +54,7 @@ vyr_binbuf* binbuf_new(void) {
 void binbuf_vinsert(vyr_binbuf* b, const char* fmt, ...) {
     if (!b || !fmt) return;
     message m;
+    m.reserve(std::strlen(fmt)); // one allocation for the line
     va_list ap;
     va_start(ap, fmt);
     for (const char* p = fmt; *p; ++p) {

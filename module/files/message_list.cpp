@@ -40,15 +40,18 @@ void message_list_save(sequencer* x, vyr_binbuf* b) {
     }
     binbuf_vinsert(b, "ss", hash_x, gensym("restore"));
     int32_t previous = 0;
-    long n = linklist_getsize(x->events);
-    for (long k = 0; k < n; ++k) {
-        auto* e = static_cast<const seq_event*>(linklist_getindex(x->events, k));
+    // Walked by neighbours, one step each; by index every event would cost a descent.
+    for (void* item = linklist_getindex(x->events, 0); item;) {
+        auto* e = static_cast<const seq_event*>(item);
         // 32-bit wrap-around as the integers are kept; times are in ascending order.
         int32_t dt = int32_t(uint32_t(e->v[P_TIME]) - uint32_t(previous));
         previous = e->v[P_TIME];
         binbuf_vinsert(b, "sllllllll", hash_x, vyr_long(dt), vyr_long(e->v[P_PITCH]),
                        vyr_long(e->v[P_VEL]), vyr_long(e->v[P_DUR]), vyr_long(e->v[P_CHAN]),
                        vyr_long(e->v[P_TRACK]), vyr_long(e->v[P_X1]), vyr_long(e->v[P_X2]));
+        void* next = nullptr;
+        linklist_next(x->events, item, &next);
+        item = next;
     }
     binbuf_vinsert(b, "ss", hash_x, gensym("stop"));
 }
