@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     if (!smf) return 1;
     printf("%.3f %d\n", (double)(b.tv_sec - a.tv_sec) + (double)(b.tv_nsec - a.tv_nsec) / 1e9,
            smf->number_of_tracks);
-    smf_delete(smf);
+    /* No smf_delete: for a large file it takes far longer than the load (a minute for a
+     * million notes), and the process ends here anyway. */
+    fflush(stdout);
     return 0;
 }
