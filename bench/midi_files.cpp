@@ -20,27 +20,12 @@
 
 #include "../host/runtime.h"
 #include "../module/sequencer/sequencer.h"
+#include "midi_bytes.h"
 #include "module/module_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[4];
-    int n = 0;
-    do {
-        b[n++] = uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n--)
-        out.push_back(uint8_t(b[n] | (n ? 0x80 : 0)));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(uint8_t(v >> s));
-}
 
 // A format 1 file of 16 tracks holding `notes` notes in all, at 480 ticks a quarter, with a
 // tempo event in the first track. Notes of a track overlap, a few pitches apart.

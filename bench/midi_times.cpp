@@ -35,6 +35,7 @@
 #include "../host/runtime.h"
 #include "../host/window/window.h"
 #include "../module/sequencer/sequencer.h"
+#include "midi_bytes.h"
 #include "module/module_harness.h"
 
 namespace {
@@ -48,22 +49,6 @@ struct file_event {
     int order; // note-offs (0) before note-ons (1) at the same tick
     uint8_t status, data1, data2;
 };
-
-void put_vlq(std::vector<uint8_t>& out, uint32_t v) {
-    uint8_t b[5];
-    int n = 0;
-    do {
-        b[n++] = uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n--)
-        out.push_back(uint8_t(b[n] | (n ? 0x80 : 0)));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(uint8_t(v >> s));
-}
 
 void put_track(std::vector<uint8_t>& out, std::vector<file_event>& events, bool tempo) {
     std::stable_sort(events.begin(), events.end(), [](const file_event& a, const file_event& b) {
