@@ -70,6 +70,20 @@ VYR_EXPORT vyr_err object_detach_byptr(void* listener, void* source) {
     return VYR_ERR_NONE;
 }
 
+VYR_EXPORT long object_listener_count(void* source) {
+    auto* s = static_cast<vyr_object*>(source);
+    if (!s || !s->o_state) return 0;
+    return static_cast<long>(s->o_state->listeners.size());
+}
+
+VYR_EXPORT char object_is_attached(void* listener, void* source) {
+    auto* l = static_cast<vyr_object*>(listener);
+    auto* s = static_cast<vyr_object*>(source);
+    if (!l || !s || !s->o_state) return 0;
+    const auto& listeners = s->o_state->listeners;
+    return std::find(listeners.begin(), listeners.end(), l) != listeners.end() ? 1 : 0;
+}
+
 VYR_EXPORT vyr_err object_notify(void* source, vyr_symbol* msg, void* data) {
     auto* s = static_cast<vyr_object*>(source);
     if (!s || !s->o_state) return VYR_ERR_INVALID_PTR;

@@ -21,42 +21,42 @@ vyr_symbol* gensym_tr(const char* text);
 
 // The host's words that modules compare against or send. Filled once; owned by the host.
 typedef struct vyr_common_symbols {
-    vyr_symbol* s_box;       // "box": namespace of classes that live in patchers
-    vyr_symbol* s_nobox;     // "nobox": namespace of other classes
-    vyr_symbol* s_empty;     // ""
-    vyr_symbol* s_bang;      // "bang"
-    vyr_symbol* s_int;       // "int"
-    vyr_symbol* s_float;     // "float"
-    vyr_symbol* s_list;      // "list"
-    vyr_symbol* s_anything;  // "anything"
-    vyr_symbol* s_notify;    // "notify": the listener method of notifications
-    vyr_symbol* s_free;      // "free": notification sent to listeners of an object being freed
+    vyr_symbol* s_box;           // "box": namespace of classes that live in patchers
+    vyr_symbol* s_nobox;         // "nobox": namespace of other classes
+    vyr_symbol* s_empty;         // ""
+    vyr_symbol* s_bang;          // "bang"
+    vyr_symbol* s_int;           // "int"
+    vyr_symbol* s_float;         // "float"
+    vyr_symbol* s_list;          // "list"
+    vyr_symbol* s_anything;      // "anything"
+    vyr_symbol* s_notify;        // "notify": the listener method of notifications
+    vyr_symbol* s_free;          // "free": notification sent to listeners of an object being freed
     vyr_symbol* s_attr_modified; // "attr_modified": an attribute was set; data: the attribute
-    vyr_symbol* s_modified;  // "modified": a box's value changed by the user; data: atoms or null
+    vyr_symbol* s_modified; // "modified": a box's value changed by the user; data: atoms or null
     vyr_symbol* s_globalsymbol_binding; // "globalsymbol_binding": data: the object now bound
-    vyr_symbol* s_getname;   // "getname": asks an attribute for its name
-    vyr_symbol* s_open;      // "open"
-    vyr_symbol* s_value;     // "value"
-    vyr_symbol* s_orientation; // "orientation"
-    vyr_symbol* s_patching_rect; // "patching_rect": a box's rectangle in its patcher
-    vyr_symbol* s_patcher;   // "patcher": the host's patcher class
-    vyr_symbol* s_front;     // "front": shows a patcher's window and brings it to the front
-    vyr_symbol* s_window;    // "window": a patcher's window-configuration message
-    vyr_symbol* s_locked;    // "locked": a patcher's lock attribute (long)
+    vyr_symbol* s_getname;              // "getname": asks an attribute for its name
+    vyr_symbol* s_open;                 // "open"
+    vyr_symbol* s_value;                // "value"
+    vyr_symbol* s_orientation;          // "orientation"
+    vyr_symbol* s_patching_rect;        // "patching_rect": a box's rectangle in its patcher
+    vyr_symbol* s_patcher;              // "patcher": the host's patcher class
+    vyr_symbol* s_front;         // "front": shows a patcher's window and brings it to the front
+    vyr_symbol* s_window;        // "window": a patcher's window-configuration message
+    vyr_symbol* s_locked;        // "locked": a patcher's lock attribute (long)
     vyr_symbol* s_enablehscroll; // "enablehscroll": patcher view scrolls horizontally (char)
     vyr_symbol* s_enablevscroll; // "enablevscroll": patcher view scrolls vertically (char)
-    vyr_symbol* s_firstview; // "firstview": a patcher's first view (object attribute)
-    vyr_symbol* s_owner;     // "owner": the object a view sends its edit commands to
-    vyr_symbol* s_rect;      // "rect": a view's rectangle in its window
-    vyr_symbol* s_save;      // "save": the method a box appends its saved lines with
-    vyr_symbol* s_dblclick;  // "dblclick"
-    vyr_symbol* s_paint;     // "paint"
-    vyr_symbol* s_assist;    // "assist"
+    vyr_symbol* s_firstview;     // "firstview": a patcher's first view (object attribute)
+    vyr_symbol* s_owner;         // "owner": the object a view sends its edit commands to
+    vyr_symbol* s_rect;          // "rect": a view's rectangle in its window
+    vyr_symbol* s_save;          // "save": the method a box appends its saved lines with
+    vyr_symbol* s_dblclick;      // "dblclick"
+    vyr_symbol* s_paint;         // "paint"
+    vyr_symbol* s_assist;        // "assist"
     // Words of the host's patcher windows and standard boxes.
-    vyr_symbol* s_getvalueof;  // "getvalueof": a box's value query (see object_getvalueof)
-    vyr_symbol* s_clear;       // "clear": the edit command "clr" as sent to a box
-    vyr_symbol* s_refresh;     // "refresh": asks a pianoroll to show its list again
-    vyr_symbol* s_lockscroll;  // "lockscroll": a pianoroll's scroll-lock attribute (char)
+    vyr_symbol* s_getvalueof;          // "getvalueof": a box's value query (see object_getvalueof)
+    vyr_symbol* s_clear;               // "clear": the edit command "clr" as sent to a box
+    vyr_symbol* s_refresh;             // "refresh": asks a pianoroll to show its list again
+    vyr_symbol* s_lockscroll;          // "lockscroll": a pianoroll's scroll-lock attribute (char)
     vyr_symbol* s_pianoroll_position;  // "pianoroll_position": data: time and pitch atoms
     vyr_symbol* s_pianoroll_selection; // "pianoroll_selection": data: eight value atoms
     vyr_symbol* s_getcommandenabled;   // "getcommandenabled"
@@ -244,6 +244,11 @@ vyr_err object_detach_byptr(void* listener, void* source);
 // attached, with the source's class name as sender name. Listeners may detach themselves or
 // others, or free objects, while being notified.
 vyr_err object_notify(void* source, vyr_symbol* msg, void* data);
+// How many listeners are attached to `source` (0 for anything that is not an object), and
+// whether `listener` is one of them: a source that makes many changes at once may skip
+// announcing them when nobody but itself would hear.
+long object_listener_count(void* source);
+char object_is_attached(void* listener, void* source);
 
 // ---------------------------------------------------------------------------------------------
 // Global names

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vyr/vyr.h>
 
 struct seq_event;
@@ -61,6 +62,14 @@ void event_list_register_class();
 // The add operation: mirrors the sequencer's event E, or adopts the oldest pending clone into
 // it while the list is sending its own "event.create". 0 done, -1 refused.
 long event_list_add(event_list* x, seq_event* e);
+// Mirrors many events at once (a file read in bulk), given in time order, while the list is
+// not busy and nobody but their sequencer would hear of them: each gets the copy, identity and
+// place adding it would give, nothing is announced, and the events of `hanging` (duration -1,
+// in the order they were read) become the hanging notes of their pitches. Returns how many of
+// the first events it mirrored: fewer only without memory (the rest have no copy), 0 while
+// busy.
+long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
+                     std::span<seq_event* const> hanging);
 // Removes the event named by id ("removeevent"); does nothing while the list itself removes.
 long event_list_remove(event_list* x, void* id);
 // Discards every event and notifies "events.clear".

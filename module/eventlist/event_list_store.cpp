@@ -88,6 +88,34 @@ long event_list_add(event_list* x, seq_event* e) {
     return result;
 }
 
+long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
+                     std::span<seq_event* const> hanging) {
+    if (!x || x->busy || x->notifying) return 0;
+    ++x->busy;
+    void* last = nullptr;
+    linklist_last(x->ordered_events, &last);
+    long done = 0;
+    for (seq_event* e : in_time_order) {
+        list_event* r = list_event_new();
+        if (!r) break;
+        for (int i = 0; i < LE_COUNT; ++i)
+            r->v[i] = static_cast<double>(e->v[i]);
+        if (!last || !list_event_earlier(r, last)) {
+            linklist_append(x->ordered_events, r);
+            last = r;
+        } else {
+            insert_in_time_order(x->ordered_events, r);
+        }
+        quickmap_add(x->identity_map, e, r);
+        event_list_note_duration(x, r);
+        ++done;
+    }
+    for (seq_event* e : hanging)
+        if (list_event* r = event_list_record_of(x, e)) hanging_notes_register(x, r, e);
+    --x->busy;
+    return done;
+}
+
 long event_list_cloneevent(event_list* x, const double* image, void** slot, long pending) {
     if (x->busy) return -1;
     if (!image || !slot || !list_values_finite(image)) return -1;

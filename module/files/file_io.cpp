@@ -29,7 +29,7 @@ vyr_err file_io::close() {
     return write_error_;
 }
 
-int file_io::read_byte() {
+int file_io::refill_and_read() {
     if (ended_ || !handle_) return -1;
     if (cursor_ >= read_end_) {
         long count = buffer_size;
@@ -61,18 +61,6 @@ uint64_t file_io::skip(uint64_t count) {
     while (done < count && read_byte() >= 0)
         ++done;
     return done;
-}
-
-vlq_status file_io::read_vlq(uint32_t& value) {
-    value = 0;
-    for (int k = 0; k < vlq_max_bytes; ++k) {
-        int b = read_byte();
-        if (b < 0) return vlq_status::no_data;
-        value = (value << 7) | uint32_t(b & 0x7F);
-        if (!(b & 0x80)) return vlq_status::ok;
-    }
-    // A fifth byte would push the value past 28 bits: no MIDI file holds one.
-    return vlq_status::overflow;
 }
 
 bool file_io::flush() {

@@ -24,11 +24,26 @@ class file_io {
     bool is_open() const { return handle_ != nullptr; }
 
     // Reading. read_byte gives 0..255, or -1 when there is no more data (and from then on).
-    int read_byte();
+    // Inline: a MIDI file is read a byte at a time, and most bytes are already buffered.
+    int read_byte() {
+        if (cursor_ < read_end_) [[likely]]
+            return buffer_[size_t(cursor_++)];
+        return refill_and_read();
+    }
     long read_bytes(uint8_t* dest, long count);
     // Skips count bytes; returns how many were there.
     uint64_t skip(uint64_t count);
-    vlq_status read_vlq(uint32_t& value);
+    vlq_status read_vlq(uint32_t& value) {
+        value = 0;
+        for (int k = 0; k < vlq_max_bytes; ++k) {
+            int b = read_byte();
+            if (b < 0) return vlq_status::no_data;
+            value = (value << 7) | uint32_t(b & 0x7F);
+            if (!(b & 0x80)) return vlq_status::ok;
+        }
+        // A fifth byte would push the value past 28 bits: no MIDI file holds one.
+        return vlq_status::overflow;
+    }
 
     // Writing. A failed host write sets ended and remembers the error; later writes do nothing.
     int write_byte(uint8_t b);
@@ -49,6 +64,8 @@ class file_io {
 
   private:
     bool flush();
+    // The buffer is used up (or nothing is open): one host read, then the next byte.
+    int refill_and_read();
 
     vyr_filehandle handle_ = nullptr;
     short folder_ = 0;

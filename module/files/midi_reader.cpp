@@ -1,6 +1,7 @@
 // The Standard MIDI File reader.
 #include "files/midi_reader.h"
 #include "files/file_io.h"
+#include "files/note_batch.h"
 #include "files/tick_clock.h"
 
 #include "eventlist/event_list.h"
@@ -22,6 +23,16 @@ enum class read_result {
 constexpr int64_t longest_time = std::numeric_limits<int32_t>::max();
 constexpr uint32_t longest_meta = 999999;
 
+// True when nothing but x would hear of the events x adds to its shared list (which is empty
+// after the clear), so that adding them at the end in one go gives the same result.
+bool may_gather(sequencer* x) {
+    event_list* list = x->shared_list;
+    if (!list || list->busy || list->notifying || x->adding) return false;
+    const long others = object_listener_count(list) - (object_is_attached(x, list) ? 1 : 0);
+    return others == 0 && linklist_getsize(list->ordered_events) == 0 &&
+           linklist_getsize(x->events) == 0;
+}
+
 uint32_t big_endian(const uint8_t* p, int n) {
     uint32_t v = 0;
     for (int k = 0; k < n; ++k)
@@ -31,11 +42,13 @@ uint32_t big_endian(const uint8_t* p, int n) {
 
 class midi_reader {
   public:
-    midi_reader(sequencer* x, bool half_ms_ticks)
-        : x_(x), half_ms_(half_ms_ticks), f_(module_file()) {}
+    midi_reader(sequencer* x, bool half_ms_ticks, note_batch& batch)
+        : x_(x), half_ms_(half_ms_ticks), f_(module_file()), batch_(batch) {}
 
     read_result read();
     int format() const { return format_; }
+    // The notes went into the batch, which still has to hand them over.
+    bool gathered() const { return gathering_; }
 
   private:
     // An internal message of the shared list, called directly (the cast goes through
@@ -57,6 +70,9 @@ class midi_reader {
     sequencer* x_;
     bool half_ms_;
     file_io& f_;
+    note_batch& batch_;
+    // Nobody but x hears its shared list: notes are gathered and handed over at the end.
+    bool gathering_ = false;
     int format_ = 0;
     uint32_t ticks_per_quarter_ = 1;
     tick_clock clock_;
@@ -101,6 +117,7 @@ read_result midi_reader::read_header() {
     clock_.set_rate(2 * uint64_t(ticks_per_quarter_)); // 120 beats per minute
     sequencer_clear(x_);
     x_->loading = 1;
+    gathering_ = may_gather(x_);
     return read_result::done;
 }
 
@@ -200,15 +217,23 @@ bool midi_reader::note_on(int pitch, int velocity) {
     x_->record_time = time;
     const int32_t values[P_COUNT] = {time,   pitch, velocity, -1, (running_status_ & 0x0F) + 1,
                                      track_, 0,     0};
-    seq_event* e = sequencer_add_event(x_, values);
-    if (!e) return false;
-    x_->cursor = e;
+    if (gathering_) {
+        if (!batch_.start(values)) return false;
+    } else {
+        seq_event* e = sequencer_add_event(x_, values);
+        if (!e) return false;
+        x_->cursor = e;
+    }
     if (track_ == 1 || !note_added_) x_->params[P_DUR].received = 0;
     note_added_ = true;
     return true;
 }
 
 void midi_reader::note_off(int pitch) {
+    if (gathering_) {
+        batch_.end(pitch, chunk_time_);
+        return;
+    }
     if (!gethangingnote_ || !modifyeventvalue_) return;
     ++x_->adding;
     void* slot = nullptr;
@@ -226,8 +251,11 @@ void midi_reader::note_off(int pitch) {
 
 void midi_read(sequencer* x, const char* name, bool half_ms_ticks) {
     x->loading = 1;
-    midi_reader reader(x, half_ms_ticks);
+    note_batch batch;
+    midi_reader reader(x, half_ms_ticks, batch);
     read_result r = reader.read();
+    // Every way of finishing keeps the notes read so far.
+    if (reader.gathered()) batch.commit(x);
     if (vyr_err err = module_file().read_error())
         object_error(x, "can't read %s, error %ld", name, long(err));
     else if (r == read_result::bad_file)

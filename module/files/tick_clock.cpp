@@ -9,8 +9,32 @@ namespace {
 constexpr uint64_t max_denominator = uint64_t(1) << 40;
 } // namespace
 
+void tick_clock::set_rate(uint64_t ticks_per_second) {
+    // The carry may be held over the old rate unreduced; a new rate starts from its lowest
+    // terms, as if every step had reduced it.
+    const uint64_t g = std::gcd(carry_num_, carry_den_);
+    if (g > 1) {
+        carry_num_ /= g;
+        carry_den_ /= g;
+    }
+    rate_ = ticks_per_second ? ticks_per_second : 1;
+}
+
 uint64_t tick_clock::advance(uint64_t ticks) {
     using u128 = unsigned __int128;
+    // The usual case: the carry is already counted in the rate's own parts (it starts at 0, and
+    // a rate's multiple keeps it exact), so one 64-bit division does; the carry is then kept
+    // unreduced over the rate. Deltas are below 2^28, so ticks * 1000 + carry fits easily.
+    if (carry_den_ == rate_ && ticks < (uint64_t(1) << 32)) {
+        const uint64_t num = ticks * 1000u + carry_num_;
+        carry_num_ = num % rate_;
+        return num / rate_;
+    }
+    if (rate_ % carry_den_ == 0 && rate_ <= max_denominator) {
+        carry_num_ *= rate_ / carry_den_;
+        carry_den_ = rate_;
+        if (ticks < (uint64_t(1) << 32)) return advance(ticks);
+    }
     uint64_t den = std::lcm(carry_den_, rate_);
     if (den > max_denominator) {
         carry_num_ = uint64_t(u128(carry_num_) * rate_ / carry_den_);

@@ -8,7 +8,7 @@
 class tick_clock {
   public:
     // Ticks per second; a rate of 0 counts as 1, so that no delta is divided by zero.
-    void set_rate(uint64_t ticks_per_second) { rate_ = ticks_per_second ? ticks_per_second : 1; }
+    void set_rate(uint64_t ticks_per_second);
     uint64_t rate() const { return rate_; }
     void clear_carry() {
         carry_num_ = 0;

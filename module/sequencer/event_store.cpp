@@ -127,6 +127,20 @@ seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]) {
     return add_event(x, values, nullptr);
 }
 
+void sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order) {
+    void* last = nullptr;
+    linklist_last(x->events, &last);
+    for (seq_event* e : in_time_order) {
+        // In time order behind the last event, an append is the sorted insertion.
+        if (!last || !seq_event_earlier(e, last)) {
+            linklist_append(x->events, e);
+            last = e;
+        } else {
+            linklist_insert_sorted(x->events, e, seq_event_earlier);
+        }
+    }
+}
+
 void sequencer_reset(sequencer* x) {
     x->mode = transport_mode::idle;
     for (param_desc& p : x->params) {

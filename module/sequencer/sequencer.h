@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vyr/vyr.h>
 
 struct event_list;
@@ -92,6 +93,10 @@ void sequencer_register_class();
 
 // Adds an event with the eight values; returns it, or null while the sequencer is adding.
 seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]);
+// Takes over events made with sysmem_newptr and already mirrored in the shared list (a file
+// read in bulk), given in time order: each goes where adding it would put it, after every
+// event of its time.
+void sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order);
 // The stop-and-reset step shared by the transport, recording and clearing.
 void sequencer_reset(sequencer* x);
 // The "clear" message: reset, forget the cursor, discard all events and mute entries, and
