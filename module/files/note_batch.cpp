@@ -91,6 +91,7 @@ void note_batch::commit(sequencer* x) {
     for (seq_event* e : events_)
         if (e->v[P_DUR] == -1) hanging.push_back(e);
     seq_event* last_read = events_.back();
+    std::vector<int32_t>().swap(next_); // every end is paired: its memory can serve the lists
     std::vector<seq_event*> ordered;
     if (in_order_) {
         ordered.swap(events_);

@@ -128,17 +128,18 @@ seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]) {
 }
 
 void sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order) {
+    if (in_time_order.empty()) return;
     void* last = nullptr;
     linklist_last(x->events, &last);
-    for (seq_event* e : in_time_order) {
-        // In time order behind the last event, an append is the sorted insertion.
-        if (!last || !seq_event_earlier(e, last)) {
+    // In time order behind the last event, appending is the sorted insertion: only the first
+    // one needs comparing (a million events scattered in memory are not read again).
+    if (!last || !seq_event_earlier(in_time_order.front(), last)) {
+        for (seq_event* e : in_time_order)
             linklist_append(x->events, e);
-            last = e;
-        } else {
-            linklist_insert_sorted(x->events, e, seq_event_earlier);
-        }
+        return;
     }
+    for (seq_event* e : in_time_order)
+        linklist_insert_sorted(x->events, e, seq_event_earlier);
 }
 
 void sequencer_reset(sequencer* x) {
