@@ -113,6 +113,8 @@ void OrderedList::destroy() {
     inners_.clear();
     free_inner_ids_.clear();
     where_.clear();
+    indexed_ = false;
+    span_count_ = 0;
     nodes_bytes_ = 0;
     size_ = 0;
     ++version_;
@@ -126,8 +128,73 @@ void OrderedList::destroy() {
 // ---------------------------------------------------------------------------------------------
 // Finding
 
+bool OrderedList::may_hold(void* item) const {
+    if (indexed_) return true;
+    uintptr_t a = reinterpret_cast<uintptr_t>(item);
+    if (size_ == 0 || !covered(a)) return false;
+    build_index();
+    return true;
+}
+
+void OrderedList::build_index() const {
+    where_.reserve(size_);
+    for (const Leaf* leaf = head_; leaf; leaf = leaf->next)
+        for (size_t j = 0; j < leaf->n; ++j)
+            where_.insert_or_assign(key_of(leaf->items[j]), place_of(leaf->id, j));
+    indexed_ = true;
+}
+
+bool OrderedList::covered(uintptr_t a) const {
+    for (size_t i = 0; i < span_count_; ++i)
+        if (a >= spans_[i].lo && a <= spans_[i].hi) return true;
+    return false;
+}
+
+// Widens the ranges to cover a new item's address a (not covered yet). Addresses usually come
+// just past the top of one range (blocks handed out in order) or just below its bottom (blocks
+// reused from a free list, newest first); a far one starts a range of its own. When there are
+// too many, the smallest gap closes: the one between a and its nearer range, or the one between
+// two neighbouring ranges. An address inside a gap that was closed is what makes the map.
+void OrderedList::cover(uintptr_t a) {
+    constexpr uintptr_t kNear = 1 << 16;
+    size_t i = 0; // first range above a
+    while (i < span_count_ && spans_[i].lo < a)
+        ++i;
+    uintptr_t below = i > 0 ? a - spans_[i - 1].hi : UINTPTR_MAX;
+    uintptr_t above = i < span_count_ ? spans_[i].lo - a : UINTPTR_MAX;
+    uintptr_t reach = kNear;
+    size_t best = 0; // when full: ranges best and best + 1 are the closest pair
+    if (span_count_ == kSpans) {
+        for (size_t j = 1; j + 1 < span_count_; ++j)
+            if (spans_[j + 1].lo - spans_[j].hi < spans_[best + 1].lo - spans_[best].hi) best = j;
+        reach = std::max(reach, spans_[best + 1].lo - spans_[best].hi);
+    }
+    if (below <= reach && below <= above) {
+        spans_[i - 1].hi = a;
+        return;
+    }
+    if (above <= reach) {
+        spans_[i].lo = a;
+        return;
+    }
+    if (span_count_ == kSpans) {
+        spans_[best].hi = spans_[best + 1].hi;
+        std::memmove(spans_ + best + 1, spans_ + best + 2, (span_count_ - best - 2) * sizeof(Span));
+        --span_count_;
+        if (i > best) --i; // a lies outside the merged range: its gap was wider than reach
+    }
+    std::memmove(spans_ + i + 1, spans_ + i, (span_count_ - i) * sizeof(Span));
+    spans_[i] = {a, a};
+    ++span_count_;
+}
+
+bool OrderedList::contains(void* item) const {
+    return may_hold(item) && where_.find(key_of(item)) != nullptr;
+}
+
 OrderedList::Pos OrderedList::find(void* item) const {
     if (item && item == cache_item_) return cache_pos_;
+    if (!may_hold(item)) return {nullptr, 0};
     uint32_t* where = where_.find(key_of(item));
     if (!where) return {nullptr, 0};
     Leaf* leaf = leaves_[leaf_id(*where)].get();
@@ -276,7 +343,7 @@ size_t OrderedList::upper_bound(void* probe, Before before) const {
 size_t OrderedList::insert_at(void* item, size_t index) {
     if (!item || contains(item)) return npos;
     if (index > size_) index = size_;
-    insert_into(descend(index), item);
+    insert_into(descend(index), item, index);
     return index;
 }
 
@@ -284,8 +351,9 @@ size_t OrderedList::insert_sorted(void* item, Before before) {
     if (!item || contains(item)) return npos;
     // Items mostly arrive in order (a file read, a recording): try the end first.
     if (size_ == 0 || !before(item, last())) {
-        insert_into({tail_, tail_->n}, item);
-        return size_ - 1;
+        size_t index = size_;
+        insert_into({tail_, tail_->n}, item, index);
+        return index;
     }
     auto not_after = [&](void* x) { return before(item, x) == 0; };
     // Items that arrive in runs (a track of a file, read after the tracks before it) mostly go
@@ -296,18 +364,18 @@ size_t OrderedList::insert_sorted(void* item, Before before) {
             size_t off = static_cast<size_t>(
                 std::partition_point(l->items, l->items + l->n, not_after) - l->items);
             size_t index = rank(l, off);
-            insert_into({l, off}, item);
+            insert_into({l, off}, item, index);
             return index;
         }
     }
     Pos pos;
     size_t index = partition_point(not_after, &pos);
     insert_hint_ = pos.leaf->id;
-    insert_into(pos, item);
+    insert_into(pos, item, index);
     return index;
 }
 
-void OrderedList::insert_into(Pos pos, void* item) {
+void OrderedList::insert_into(Pos pos, void* item, size_t index) {
     Leaf* leaf = pos.leaf;
     size_t off = pos.offset;
     if (leaf->n == Leaf::kMax) {
@@ -336,12 +404,16 @@ void OrderedList::insert_into(Pos pos, void* item) {
     std::memmove(leaf->items + off + 1, leaf->items + off, (leaf->n - off) * sizeof(void*));
     leaf->items[off] = item;
     leaf->n += 1;
-    where_.insert_or_assign(key_of(item), place_of(leaf->id, off));
+    if (indexed_)
+        where_.insert_or_assign(key_of(item), place_of(leaf->id, off));
+    else
+        cover(reinterpret_cast<uintptr_t>(item)); // contains() found it outside every range
     add_count(leaf, 1);
     if (off == 0) refresh_first(leaf);
     size_ += 1;
     ++version_;
-    forget();
+    // Callers often go on to the new item's neighbours or index.
+    remember(item, {leaf, off}, index);
 }
 
 // Adds delta to the count of node in every ancestor.
@@ -381,7 +453,7 @@ void OrderedList::split_leaf(Leaf* leaf) {
     std::memcpy(fresh->items, leaf->items + half, moved * sizeof(void*));
     fresh->n = static_cast<uint32_t>(moved);
     leaf->n = static_cast<uint32_t>(half);
-    for (size_t i = 0; i < moved; ++i)
+    for (size_t i = 0; indexed_ && i < moved; ++i)
         where_.insert_or_assign(key_of(fresh->items[i]), place_of(fresh->id, i));
     fresh->prev = leaf;
     fresh->next = leaf->next;
@@ -463,11 +535,17 @@ void OrderedList::erase_from(Pos pos) {
     std::memmove(leaf->items + pos.offset, leaf->items + pos.offset + 1,
                  (leaf->n - pos.offset - 1) * sizeof(void*));
     leaf->n -= 1;
-    where_.erase(key_of(item));
+    if (indexed_) where_.erase(key_of(item));
     add_count(leaf, -1);
     size_ -= 1;
     ++version_;
     forget();
+    if (size_ == 0) {
+        // Emptied one item at a time: start afresh, as after a clear (the map is empty now and
+        // keeps its table for the next time it is needed).
+        indexed_ = false;
+        span_count_ = 0;
+    }
     if (leaf->n == 0) {
         if (leaf != root_) unlink_leaf(leaf);
         return;
@@ -483,7 +561,7 @@ void OrderedList::move_items(Leaf* from, size_t begin, size_t end, Leaf* to, siz
     to->n += static_cast<uint32_t>(k);
     std::memmove(from->items + begin, from->items + end, (from->n - end) * sizeof(void*));
     from->n -= static_cast<uint32_t>(k);
-    for (size_t i = 0; i < k; ++i)
+    for (size_t i = 0; indexed_ && i < k; ++i)
         where_.insert_or_assign(key_of(to->items[at + i]), place_of(to->id, at + i));
     add_count(from, -static_cast<long>(k));
     add_count(to, static_cast<long>(k));
@@ -552,7 +630,6 @@ std::vector<void*> OrderedList::take_all() {
 void OrderedList::build(const std::vector<void*>& items) {
     destroy();
     if (items.empty()) return;
-    where_.reserve(items.size());
     // Leaves, full, chained in order.
     std::vector<void*> level;
     std::vector<size_t> counts;
@@ -571,8 +648,10 @@ void OrderedList::build(const std::vector<void*>& items) {
         else
             head_ = leaf;
         tail_ = leaf;
-        for (size_t j = 0; j < n; ++j)
-            where_.insert_or_assign(key_of(leaf->items[j]), place_of(leaf->id, j));
+        for (size_t j = 0; j < n; ++j) {
+            uintptr_t a = reinterpret_cast<uintptr_t>(leaf->items[j]);
+            if (!covered(a)) cover(a);
+        }
         level.push_back(leaf);
         counts.push_back(n);
     }
@@ -718,6 +797,11 @@ bool OrderedList::check() const {
             if (l->parent != parent || l != chain) ok = false;
             if (l->n == 0 && l != root_) ok = false;
             for (size_t i = 0; i < l->n; ++i) {
+                uintptr_t a = reinterpret_cast<uintptr_t>(l->items[i]);
+                if (!indexed_) {
+                    if (!covered(a)) ok = false;
+                    continue;
+                }
                 const uint32_t* where = where_.find(key_of(l->items[i]));
                 if (!where || leaves_[leaf_id(*where)].get() != l) ok = false;
             }
@@ -737,7 +821,18 @@ bool OrderedList::check() const {
         return total;
     };
     walk(walk, root_, root_is_leaf_, nullptr);
-    return ok && chain == nullptr && seen == size_ && where_.size() == size_ &&
+    if (!indexed_) {
+        for (size_t i = 0; i < span_count_; ++i)
+            if (spans_[i].lo > spans_[i].hi || (i > 0 && spans_[i - 1].hi >= spans_[i].lo))
+                ok = false;
+        // No map to vouch for it: items must still be unique.
+        std::vector<void*> items;
+        for (const Leaf* l = head_; l; l = l->next)
+            items.insert(items.end(), l->items, l->items + l->n);
+        std::sort(items.begin(), items.end());
+        if (std::adjacent_find(items.begin(), items.end()) != items.end()) ok = false;
+    }
+    return ok && chain == nullptr && seen == size_ && where_.size() == (indexed_ ? size_ : 0) &&
            (size_ == 0 || tail_->next == nullptr);
 }
 

@@ -6,6 +6,15 @@
 // operation is O(log n) (the height is 3 or 4 at a million items) plus a scan of one leaf.
 // The position of the last item looked up is remembered, so walking the list with next or
 // prev costs O(1) a step.
+//
+// The hash map is built only once something needs to find an item by its pointer: a list
+// filled by appends and sorted insertions and read by index or by walking never pays for it
+// (at a million items its cache misses were most of the cost of filling the list). Until then
+// an item is known to be new without the map when its address lies outside a few address
+// ranges that cover every item the list has held since it was last emptied (items allocated
+// one after another, upwards or downwards, extend one range); an item inside them builds the
+// map (one O(n) pass, paid for by the insertions of those n items), which is kept up to date
+// from then on, until the list is emptied.
 #ifndef VYR_HOST_CONTAINERS_ORDERED_LIST_H
 #define VYR_HOST_CONTAINERS_ORDERED_LIST_H
 
@@ -31,7 +40,7 @@ class OrderedList {
     OrderedList& operator=(const OrderedList&) = delete;
 
     size_t size() const { return size_; }
-    bool contains(void* item) const { return where_.find(key_of(item)) != nullptr; }
+    bool contains(void* item) const;
 
     // Each insert refuses (returns npos) a null item or one already in the list.
     size_t append(void* item) { return insert_at(item, size_); }
@@ -85,8 +94,11 @@ class OrderedList {
     size_t rank(const Leaf* leaf, size_t offset) const;
     void remember(void* item, Pos pos, size_t index) const;
     void forget() const { cache_item_ = nullptr; }
+    // True when item may be in the list; builds the map when that cannot be ruled out cheaply.
+    bool may_hold(void* item) const;
+    void build_index() const;
 
-    void insert_into(Pos pos, void* item);
+    void insert_into(Pos pos, void* item, size_t index);
     void erase_from(Pos pos);
     void add_count(Leaf* leaf, long delta);
     void refresh_first(Leaf* leaf);
@@ -122,7 +134,19 @@ class OrderedList {
     // item -> its leaf's id (high 24 bits) and, as a hint, its offset there when last placed
     // (low 8 bits). Searching the leaf is only needed once items have moved within it.
     // 2^24 leaves hold billions of items, far past what memory allows.
+    // Empty and unused until indexed_.
     mutable FlatMap<uint32_t> where_;
+    mutable bool indexed_ = false;
+    // Until indexed_: disjoint address ranges, ascending, covering every item held since the
+    // list was last emptied.
+    struct Span {
+        uintptr_t lo, hi;
+    };
+    static constexpr size_t kSpans = 16;
+    Span spans_[kSpans];
+    size_t span_count_ = 0;
+    bool covered(uintptr_t a) const;
+    void cover(uintptr_t a);
     std::vector<std::unique_ptr<Leaf>> leaves_; // by id; null for free ids
     std::vector<uint32_t> free_leaf_ids_;
     std::vector<std::unique_ptr<Inner>> inners_; // by id; null for free ids

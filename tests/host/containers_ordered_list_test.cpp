@@ -208,3 +208,132 @@ TEST(OrderedList, ForEachStopsWhenTheListChangesUnderIt) {
     EXPECT_EQ(calls, 10u);
     EXPECT_TRUE(list.check());
 }
+
+// A list filled by sorted insertion and read by index and by walking never needs to find an
+// item by its pointer; items from many scattered blocks, offered in any order, must still be
+// told apart from repeats, before and after the list learns where each item is.
+TEST(OrderedList, ScatteredItemsStayUniqueWithOrWithoutTheirPlacesKnown) {
+    std::mt19937 rng{777};
+    std::vector<std::unique_ptr<Item[]>> blocks;
+    std::vector<Item*> offered;
+    for (int b = 0; b < 40; ++b) {
+        blocks.push_back(std::make_unique<Item[]>(500));
+        for (int i = 0; i < 500; ++i) {
+            blocks.back()[i].key = std::uniform_int_distribution<int>(0, 1000)(rng);
+            offered.push_back(&blocks.back()[i]);
+        }
+    }
+    // Runs of a few blocks each in address order, the runs themselves shuffled and some reversed.
+    for (size_t at = 0; at < offered.size(); at += 1700) {
+        auto end = offered.begin() + static_cast<long>(std::min(offered.size(), at + 1700));
+        if (at % 3400 == 0) std::reverse(offered.begin() + static_cast<long>(at), end);
+    }
+    std::shuffle(offered.begin() + 10000, offered.end(), rng);
+
+    OrderedList list;
+    std::vector<void*> v;
+    for (Item* it : offered) {
+        auto place = std::upper_bound(v.begin(), v.end(), it,
+                                      [](void* a, void* b) { return key_before(a, b) != 0; });
+        size_t want = static_cast<size_t>(place - v.begin());
+        v.insert(place, it);
+        ASSERT_EQ(list.insert_sorted(it, key_before), want);
+    }
+    ASSERT_TRUE(list.check());
+    std::vector<void*> walked;
+    for (void* it = list.at(0); it; it = list.next(it, nullptr))
+        walked.push_back(it);
+    ASSERT_EQ(walked, v);
+
+    for (size_t k = 0; k < v.size(); k += 97) {
+        EXPECT_EQ(list.append(v[k]), OrderedList::npos);
+        EXPECT_EQ(list.insert_sorted(v[k], key_before), OrderedList::npos);
+        EXPECT_EQ(list.insert_at(v[k], 0), OrderedList::npos);
+        EXPECT_EQ(list.index_of(v[k]), k);
+    }
+    EXPECT_EQ(list.size(), v.size());
+    ASSERT_TRUE(list.check());
+    Item fresh{5};
+    EXPECT_FALSE(list.contains(&fresh));
+    EXPECT_NE(list.append(&fresh), OrderedList::npos);
+    ASSERT_TRUE(list.check());
+}
+
+TEST(OrderedList, AListEmptiedAndFilledAgainRefusesRepeatsOfItsNewItems) {
+    std::vector<Item> items(2000);
+    OrderedList list;
+    for (auto& it : items)
+        ASSERT_NE(list.append(&it), OrderedList::npos);
+    ASSERT_TRUE(list.check());
+    size_t lean = list.bytes_used();
+    EXPECT_EQ(list.index_of(&items[1500]), 1500u);
+    EXPECT_GT(list.bytes_used(), lean + items.size() * sizeof(void*))
+        << "items appended in address order are told new without a map of their places";
+    list.take_all();
+    for (size_t i = items.size(); i-- > 0;)
+        ASSERT_EQ(list.insert_at(&items[i], 0), 0u);
+    EXPECT_EQ(list.append(&items[7]), OrderedList::npos);
+    EXPECT_EQ(list.insert_sorted(&items[1999], key_before), OrderedList::npos);
+    EXPECT_EQ(list.index_of(&items[7]), 7u);
+    EXPECT_TRUE(list.check());
+}
+
+// Blocks handed out in order, reused newest first, or from several pools at once: none of these
+// needs the map to tell a new item from a repeat, and repeats are still refused.
+TEST(OrderedList, ItemsInAddressRunsUpOrDownNeedNoMapAndRepeatsAreStillRefused) {
+    struct Block {
+        Item item;
+        char rest[60]; // about the size of an event
+    };
+    std::vector<Block> blocks(24000);
+    std::vector<Item*> up, down, pools;
+    for (Block& b : blocks)
+        up.push_back(&b.item);
+    down.assign(up.rbegin(), up.rend());
+    // Twelve pools of 2,000 blocks, taken from in turn; every other pool hands them out downwards.
+    for (size_t k = 0; k < 2000; ++k)
+        for (size_t p = 0; p < 12; ++p)
+            pools.push_back(&blocks[p * 2000 + (p % 2 ? 1999 - k : k)].item);
+    for (const auto* order : {&up, &down, &pools}) {
+        OrderedList list;
+        for (Item* it : *order)
+            ASSERT_NE(list.append(it), OrderedList::npos);
+        EXPECT_LT(list.bytes_used(), blocks.size() * 2 * sizeof(void*)) << "no map was built";
+        ASSERT_TRUE(list.check());
+        for (size_t k = 0; k < order->size(); k += 101)
+            ASSERT_EQ(list.append((*order)[k]), OrderedList::npos);
+        EXPECT_EQ(list.index_of((*order)[4321]), 4321u);
+        EXPECT_EQ(list.size(), blocks.size());
+        EXPECT_TRUE(list.check());
+    }
+}
+
+// A list emptied by removals, never having needed the map, starts afresh like a cleared one.
+TEST(OrderedList, AListEmptiedByRemovalsRefusesRepeatsOfItsNewItems) {
+    std::vector<Item> items(3000);
+    OrderedList list;
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(list.append(&items[i]), i);
+    while (list.size() > 0)
+        ASSERT_NE(list.remove_at(list.size() / 2), nullptr);
+    ASSERT_TRUE(list.check());
+    // Addresses inside the old range and past it, then repeats of each.
+    ASSERT_EQ(list.append(&items[500]), 0u);
+    ASSERT_TRUE(list.check());
+    for (size_t i = 501; i < 3000; ++i)
+        ASSERT_EQ(list.append(&items[i]), i - 500);
+    ASSERT_TRUE(list.check());
+    for (size_t i : {500u, 999u, 1000u, 2999u})
+        EXPECT_EQ(list.append(&items[i]), OrderedList::npos) << i;
+    EXPECT_EQ(list.append(&items[0]), 2500u);
+    EXPECT_EQ(list.remove(&items[0]), true);
+    // Emptied again after the map was built: the map empties with it.
+    while (list.size() > 0)
+        ASSERT_TRUE(list.remove(list.last()));
+    ASSERT_TRUE(list.check());
+    for (size_t i = 3000; i-- > 0;)
+        ASSERT_EQ(list.insert_at(&items[i], 0), 0u);
+    EXPECT_EQ(list.insert_sorted(&items[42], key_before), OrderedList::npos);
+    EXPECT_EQ(list.index_of(&items[42]), 42u);
+    EXPECT_TRUE(list.check());
+}
