@@ -17,13 +17,24 @@ vyr_symbol* sym_of(const vyr_atom* a) {
     return a->a_type == VYR_A_SYM ? a->a_w.w_sym : nullptr;
 }
 
+// The words of a saved sequence's lines, looked up once for a whole file.
+struct saved_words {
+    vyr_symbol* hash_x = gensym("#X");
+    vyr_symbol* setparam = gensym("setparam");
+    vyr_symbol* restore = gensym("restore");
+    vyr_symbol* stop = gensym("stop");
+};
+
 // The messages a saved sequence sends its sequencer: its parameter lines, "restore", event
-// lines (numbers) and "stop". Anything else in a file (a file command, say) is refused.
-bool is_saved_sequence_line(long argc, const vyr_atom* argv) {
-    if (argc < 2 || sym_of(&argv[0]) != gensym("#X")) return false;
+// lines (numbers) and "stop". Anything else in a file (a file command, say) is refused, and
+// so is a line holding a comma, which would send what follows it as a message of its own.
+bool is_saved_sequence_line(const saved_words& w, long argc, const vyr_atom* argv) {
+    if (argc < 2 || sym_of(&argv[0]) != w.hash_x) return false;
+    for (long k = 1; k < argc; ++k)
+        if (argv[k].a_type == VYR_A_COMMA) return false;
     if (argv[1].a_type == VYR_A_LONG || argv[1].a_type == VYR_A_FLOAT) return true;
     vyr_symbol* s = sym_of(&argv[1]);
-    return s == gensym("setparam") || s == gensym("restore") || s == gensym("stop");
+    return s == w.setparam || s == w.restore || s == w.stop;
 }
 
 } // namespace
@@ -87,24 +98,38 @@ void message_list_read(sequencer* x, const char* name, short folder, bool binary
         freeobject(reinterpret_cast<vyr_object*>(b));
         return;
     }
-    // Only the header and the sequencer's own lines are evaluated.
-    vyr_binbuf* lines = binbuf_new();
+    // Only the header (the class and the name) and the sequencer's own lines are evaluated.
+    // A file that holds nothing else, as every file the writer makes, is evaluated as read;
+    // otherwise the lines that pass are copied into a list of their own.
     long argc = 0;
     vyr_atom* argv = nullptr;
     binbuf_getmessage(b, 0, &argc, &argv);
-    binbuf_insert(lines, nullptr, argc >= 3 && sym_of(&argv[2]) ? 3 : 2, argv);
-    long count = binbuf_getmessagecount(b);
+    const long header_atoms = argc >= 3 && sym_of(&argv[2]) ? 3 : 2;
+    bool as_read = argc == header_atoms;
+    const saved_words words;
+    const long count = binbuf_getmessagecount(b);
     long refused = 0;
     for (long i = 1; i < count; ++i) {
         binbuf_getmessage(b, i, &argc, &argv);
-        if (is_saved_sequence_line(argc, argv))
-            binbuf_insert(lines, nullptr, argc, argv);
-        else if (++refused <= reported_refusals)
+        if (is_saved_sequence_line(words, argc, argv)) continue;
+        as_read = false;
+        if (++refused <= reported_refusals)
             object_error(x, "%s: line %ld refused: not a line of a saved sequence", name, i + 1);
     }
     if (refused > reported_refusals)
         object_error(x, "%s: %ld more lines refused", name, refused - reported_refusals);
-    freeobject(reinterpret_cast<vyr_object*>(b));
+    vyr_binbuf* lines = b;
+    if (!as_read) {
+        lines = binbuf_new();
+        binbuf_getmessage(b, 0, &argc, &argv);
+        binbuf_insert(lines, nullptr, header_atoms, argv);
+        for (long i = 1; i < count; ++i) {
+            binbuf_getmessage(b, i, &argc, &argv);
+            if (is_saved_sequence_line(words, argc, argv))
+                binbuf_insert(lines, nullptr, argc, argv);
+        }
+        freeobject(reinterpret_cast<vyr_object*>(b));
+    }
     const bool was_recording = x->mode == transport_mode::recording;
     g_module.loading_target = x;
     x->loading = 1;

@@ -123,7 +123,9 @@ TEST_F(FilesTest, AFileThatDoesNotStartWithTheSequencerHeaderIsRefused) {
 TEST_F(FilesTest, OnlyTheSequencersOwnSavedLinesOfAFileReachIt) {
     vyr_object* target = h.make_box("scrivlet", "target");
     ASSERT_NE(target, nullptr);
+    // A comma would make the rest of its line a message of its own.
     put_text("evil.txt", "#N scrivlet x;\n#X restore;\ntarget clear;\n#X 0 60 100 250 1 1 0 0;\n"
+                         "#X 0 62 100 250 1 1 0 0 , writevyr written.txt;\n"
                          "#N delay 5;\n#X writevyr written.txt;\n#X stop;\n");
     send_to(reinterpret_cast<sequencer*>(target), "record");
     send_to(reinterpret_cast<sequencer*>(target), "list 0 30 30 30 1 1");
@@ -132,7 +134,8 @@ TEST_F(FilesTest, OnlyTheSequencersOwnSavedLinesOfAFileReachIt) {
               (std::vector<std::string>{
                   "scrivlet: error: evil.txt: line 3 refused: not a line of a saved sequence",
                   "scrivlet: error: evil.txt: line 5 refused: not a line of a saved sequence",
-                  "scrivlet: error: evil.txt: line 6 refused: not a line of a saved sequence"}));
+                  "scrivlet: error: evil.txt: line 6 refused: not a line of a saved sequence",
+                  "scrivlet: error: evil.txt: line 7 refused: not a line of a saved sequence"}));
     EXPECT_EQ(events(), (std::vector<values>{{0, 60, 100, 250, 1, 1, 0, 0}}));
     EXPECT_EQ(events(reinterpret_cast<sequencer*>(target)).size(), 1u) << "not cleared";
     EXPECT_FALSE(std::filesystem::exists(dir / "written.txt"));
