@@ -1,7 +1,9 @@
 // The text form of message lists: writing and parsing.
 #include "files/message_forms.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vyr/object.h>
 
@@ -40,6 +42,69 @@ void append_float(std::string& out, double f) {
     if (text.find_first_of(".eEin") == std::string_view::npos) out += ".0";
 }
 
+// What ends a plain word: a blank, ";" or "," (the word is whole), or a quote, a backslash or
+// a zero byte (it is read again as a word of the general form).
+constexpr std::array<uint8_t, 256> word_stops = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\f', ';', ','})
+        t[c] = 1;
+    for (unsigned char c : {'"', '\\', '\0'})
+        t[c] = 2;
+    return t;
+}();
+
+bool ends_plain_word(char c) {
+    return word_stops[static_cast<unsigned char>(c)] != 0;
+}
+
+bool breaks_plain_word(char c) {
+    return word_stops[static_cast<unsigned char>(c)] == 2;
+}
+
+// An optional "-" and 1 to 18 digits, which cannot overflow: the common word of a file, read
+// in one pass. Other words are left to classify_word, which gives these the same value.
+bool short_integer(std::string_view w, vyr_long* value) {
+    const size_t from = !w.empty() && w[0] == '-' ? 1 : 0;
+    if (w.size() <= from || w.size() - from > 18) return false;
+    vyr_long v = 0;
+    for (size_t k = from; k < w.size(); ++k) {
+        const unsigned d = unsigned(w[k]) - unsigned('0');
+        if (d > 9) return false;
+        v = v * 10 + vyr_long(d);
+    }
+    *value = from ? -v : v;
+    return true;
+}
+
+// The symbols of one parse by their text. A file says the same few words on every line ("#X"),
+// and each visit to the symbol table takes its lock and hashes a fresh copy of the word.
+// Symbols live as long as the process, so a remembered one stays valid. Words hold no zero
+// byte, so a symbol's name is exactly the word it was made from.
+class symbol_cache {
+  public:
+    vyr_symbol* get(std::string_view word) {
+        slot& s = slots_[slot_of(word)];
+        if (!s.symbol || s.length != word.size() ||
+            std::memcmp(s.symbol->s_name, word.data(), word.size()) != 0) {
+            s.symbol = gensym(std::string(word).c_str());
+            s.length = word.size();
+        }
+        return s.symbol;
+    }
+
+  private:
+    struct slot {
+        vyr_symbol* symbol = nullptr;
+        size_t length = 0;
+    };
+    static constexpr size_t slot_count = 64;
+    static size_t slot_of(std::string_view w) {
+        if (w.empty()) return 0;
+        return (w.size() * 31 + size_t(uint8_t(w.front())) * 7 + uint8_t(w.back())) % slot_count;
+    }
+    std::array<slot, slot_count> slots_{};
+};
+
 } // namespace
 
 word_kind classify_word(std::string_view w, vyr_long* integer, double* real) {
@@ -54,6 +119,12 @@ word_kind classify_word(std::string_view w, vyr_long* integer, double* real) {
         auto [p, ec] = std::from_chars(b, e, *integer);
         if (ec == std::errc() && p == e) return word_kind::integer;
     }
+    // A real starts (after its "-") with a digit, a point, "inf" or "nan": most symbols are
+    // told at their first letter.
+    const char lead = w.size() > digits_from ? w[digits_from] : '\0';
+    const bool may_be_real = (lead >= '0' && lead <= '9') || lead == '.' || lead == 'i' ||
+                             lead == 'I' || lead == 'n' || lead == 'N';
+    if (!may_be_real) return word_kind::symbol;
     auto [p, ec] = std::from_chars(b, e, *real, std::chars_format::general);
     if (ec == std::errc() && p == e) return word_kind::real;
     return word_kind::symbol;
@@ -101,34 +172,40 @@ bool messages_to_text(std::span<const message> messages, std::string& out) {
 }
 
 bool messages_from_text(std::string_view text, std::vector<message>& out, std::string* why) {
-    std::vector<message> parsed;
-    message current;
+    const size_t kept = out.size();
+    message current; // the atoms of the message being read, reused from one to the next
+    symbol_cache symbols;
     size_t i = 0;
     const size_t n = text.size();
     auto fail = [&](const char* reason) {
+        out.resize(kept);
         if (why) *why = reason;
         return false;
     };
-    // Messages of a file mostly have the length of the one before: one allocation each.
     auto end_message = [&] {
         if (current.empty()) return;
-        const size_t length = current.size();
-        parsed.push_back(std::move(current));
-        current = message();
-        current.reserve(length);
+        out.emplace_back(current.begin(), current.end()); // one allocation, of its length
+        current.clear();
     };
+    // The atom is written in place: most words of a file are numbers of an event line.
     auto add_word = [&](std::string_view word, bool literal) {
-        vyr_atom a{};
         vyr_long integer = 0;
         double real = 0;
-        word_kind kind = literal ? word_kind::symbol : classify_word(word, &integer, &real);
-        if (kind == word_kind::integer)
-            atom_setlong(&a, integer);
-        else if (kind == word_kind::real)
-            atom_setfloat(&a, real);
-        else
-            atom_setsym(&a, gensym(std::string(word).c_str()));
-        current.push_back(a);
+        const word_kind kind = literal ? word_kind::symbol
+                               : short_integer(word, &integer)
+                                   ? word_kind::integer
+                                   : classify_word(word, &integer, &real);
+        vyr_atom& a = current.emplace_back();
+        if (kind == word_kind::integer) {
+            a.a_type = VYR_A_LONG;
+            a.a_w.w_long = integer;
+        } else if (kind == word_kind::real) {
+            a.a_type = VYR_A_FLOAT;
+            a.a_w.w_float = real;
+        } else {
+            a.a_type = VYR_A_SYM;
+            a.a_w.w_sym = symbols.get(word);
+        }
     };
     while (i < n) {
         char c = text[i];
@@ -150,10 +227,9 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
         }
         // A plain word (no quote, no escape) is read in place: most are numbers.
         size_t end = i;
-        while (end < n && !is_blank(text[end]) && text[end] != ';' && text[end] != ',' &&
-               text[end] != '"' && text[end] != '\\' && text[end] != '\0')
+        while (end < n && !ends_plain_word(text[end]))
             ++end;
-        if (end == n || is_blank(text[end]) || text[end] == ';' || text[end] == ',') {
+        if (end == n || !breaks_plain_word(text[end])) {
             add_word(text.substr(i, end - i), false);
             i = end;
             continue;
@@ -195,8 +271,6 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
         add_word(word, literal);
     }
     end_message();
-    for (message& m : parsed)
-        out.push_back(std::move(m));
     return true;
 }
 
