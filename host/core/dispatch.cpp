@@ -1,7 +1,9 @@
 // Sending messages: by name with typed atoms, by name with pointer arguments, and direct calls.
 #include "core/host_state.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace vyr {
 
@@ -41,10 +43,19 @@ void call_typed(void* x, vyr_symbol* s, const MethodEntry& m, long argc, const v
         vyr::method_cast<ms_t>(m.fn)(x, first ? atom_getsym(first) : gensym(""));
         break;
     case VYR_A_GIMME: {
-        // The handler gets its own copy: it may write into the atoms.
-        std::vector<vyr_atom> copy(argv, argv + (argc > 0 ? argc : 0));
-        vyr::method_cast<mg_t>(m.fn)(x, s, static_cast<long>(copy.size()),
-                                     copy.empty() ? nullptr : copy.data());
+        // The handler gets its own copy: it may write into the atoms. A short list, as most
+        // are, is copied on the stack rather than into memory of its own.
+        const size_t n = argc > 0 ? static_cast<size_t>(argc) : 0;
+        vyr_atom short_copy[16];
+        std::vector<vyr_atom> long_copy;
+        vyr_atom* copy = short_copy;
+        if (n > std::size(short_copy)) {
+            long_copy.assign(argv, argv + n);
+            copy = long_copy.data();
+        } else {
+            std::copy(argv, argv + n, short_copy);
+        }
+        vyr::method_cast<mg_t>(m.fn)(x, s, static_cast<long>(n), n ? copy : nullptr);
         break;
     }
     default:
@@ -64,11 +75,11 @@ const MethodEntry* typed_method(vyr_class* c, vyr_symbol* s) {
 // no method takes. Returns false when nothing took the message.
 bool dispatch_typed(vyr_object* x, vyr_symbol* s, long argc, const vyr_atom* argv) {
     vyr_class* c = x->o_class;
-    vyr_common_symbols& k = common();
     if (const MethodEntry* m = typed_method(c, s)) {
         call_typed(x, s, *m, argc, argv);
         return true;
     }
+    vyr_common_symbols& k = common();
     if (Attribute* a = find_attribute(x, s)) {
         attr_set_by_message(x, a, argc, argv);
         return true;

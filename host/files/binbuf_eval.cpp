@@ -98,12 +98,13 @@ void eval_messages(std::span<const message> messages, vyr_object* patcher) {
             error("binbuf_eval: no object named %s", first->s_name);
             continue;
         }
-        // Commas split one line into several messages to the same receiver.
+        // Commas split one line into several messages to the same receiver; after the first,
+        // the receiver may have gone.
         auto begin = whole.begin() + 1;
-        while (begin <= whole.end()) {
+        for (bool first_part = true;; first_part = false) {
             auto end = std::find_if(begin, whole.end(),
                                     [](const vyr_atom& a) { return a.a_type == VYR_A_COMMA; });
-            if (end != begin && object_is_live(receiver))
+            if (end != begin && (first_part || object_is_live(receiver)))
                 send_message(receiver, std::span<const vyr_atom>(&*begin, size_t(end - begin)));
             if (end == whole.end()) break;
             begin = end + 1;
