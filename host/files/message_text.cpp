@@ -57,23 +57,8 @@ bool ends_plain_word(char c) {
     return word_stops[static_cast<unsigned char>(c)] != 0;
 }
 
-bool breaks_plain_word(char c) {
-    return word_stops[static_cast<unsigned char>(c)] == 2;
-}
-
-// An optional "-" and 1 to 18 digits, which cannot overflow: the common word of a file, read
-// in one pass. Other words are left to classify_word, which gives these the same value.
-bool short_integer(std::string_view w, vyr_long* value) {
-    const size_t from = !w.empty() && w[0] == '-' ? 1 : 0;
-    if (w.size() <= from || w.size() - from > 18) return false;
-    vyr_long v = 0;
-    for (size_t k = from; k < w.size(); ++k) {
-        const unsigned d = unsigned(w[k]) - unsigned('0');
-        if (d > 9) return false;
-        v = v * 10 + vyr_long(d);
-    }
-    *value = from ? -v : v;
-    return true;
+bool ends_whole_word(char c) {
+    return word_stops[static_cast<unsigned char>(c)] == 1;
 }
 
 // The symbols of one parse by their text. A file says the same few words on every line ("#X"),
@@ -191,10 +176,7 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
     auto add_word = [&](std::string_view word, bool literal) {
         vyr_long integer = 0;
         double real = 0;
-        const word_kind kind = literal ? word_kind::symbol
-                               : short_integer(word, &integer)
-                                   ? word_kind::integer
-                                   : classify_word(word, &integer, &real);
+        const word_kind kind = literal ? word_kind::symbol : classify_word(word, &integer, &real);
         vyr_atom& a = current.emplace_back();
         if (kind == word_kind::integer) {
             a.a_type = VYR_A_LONG;
@@ -225,11 +207,28 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
             ++i;
             continue;
         }
-        // A plain word (no quote, no escape) is read in place: most are numbers.
+        // Most words of a file are integers of up to 18 digits, which cannot overflow: read
+        // as they are scanned. Others (longer, or not ending where an integer would) are read
+        // again below, where classify_word gives these the same value.
+        if ((c >= '0' && c <= '9') || c == '-') {
+            const size_t from = c == '-' ? i + 1 : i;
+            size_t k = from;
+            vyr_long v = 0;
+            while (k < n && k - from < 18 && text[k] >= '0' && text[k] <= '9')
+                v = v * 10 + (text[k++] - '0');
+            if (k > from && (k == n || ends_whole_word(text[k]))) {
+                vyr_atom& a = current.emplace_back();
+                a.a_type = VYR_A_LONG;
+                a.a_w.w_long = c == '-' ? -v : v;
+                i = k;
+                continue;
+            }
+        }
+        // A plain word (no quote, no escape) is read in place.
         size_t end = i;
         while (end < n && !ends_plain_word(text[end]))
             ++end;
-        if (end == n || !breaks_plain_word(text[end])) {
+        if (end == n || ends_whole_word(text[end])) {
             add_word(text.substr(i, end - i), false);
             i = end;
             continue;
