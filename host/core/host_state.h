@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/state.h"
+#include "sched/clock_queue.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@ struct vyr_clock {
     bool set;
     double due;
     uint64_t order;
+    size_t slot; // its place in the host's ClockQueue while set
 };
 
 struct vyr_critical_region {
@@ -52,7 +54,7 @@ struct HostState {
     // Clocks in due order; equal times in the order they were set.
     double now = 0;
     uint64_t clock_order = 0;
-    std::set<std::tuple<double, uint64_t, vyr_clock*>> clocks;
+    ClockQueue clocks;
     std::unordered_set<vyr_clock*> all_clocks;
     std::unordered_map<void*, std::vector<vyr_clock*>> clocks_by_owner;
     bool realtime = false;
@@ -61,6 +63,9 @@ struct HostState {
     std::mutex defer_mutex;
     std::deque<Deferred> defer_high;
     std::deque<Deferred> defer_low;
+    // Items in both queues, kept under defer_mutex: read without it, so that a drain with
+    // nothing queued (after every clock firing) takes no lock.
+    std::atomic<size_t> deferred_count{0};
 
     std::unordered_map<vyr_symbol*, GlobalName> global_names;
     std::unordered_map<vyr_object*, std::vector<vyr_symbol*>> names_of; // x -> names it uses

@@ -9,7 +9,7 @@ namespace vyr {
 namespace {
 
 void unset(vyr_clock* c) {
-    if (c->set && c->host) c->host->clocks.erase({c->due, c->order, c});
+    if (c->set && c->host) c->host->clocks.remove(c);
     c->set = false;
 }
 
@@ -61,7 +61,7 @@ void sched_release_clocks(HostState& h) {
 }
 
 void HostState::fire_clock(vyr_clock* c) {
-    clocks.erase({c->due, c->order, c});
+    clocks.remove(c);
     c->set = false;
     now = c->due;
     if (c->fn && c->owner) vyr::method_cast<void (*)(void*)>(c->fn)(c->owner);
@@ -90,7 +90,7 @@ VYR_EXPORT void clock_fdelay(vyr_clock* c, double ms) {
     c->due = c->host->now + ms;
     c->order = ++c->host->clock_order;
     c->set = true;
-    c->host->clocks.insert({c->due, c->order, c});
+    c->host->clocks.push(c);
 }
 
 VYR_EXPORT void clock_delay(vyr_clock* c, vyr_long ms) {

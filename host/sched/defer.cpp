@@ -16,6 +16,7 @@ void enqueue(std::deque<Deferred> HostState::*queue, void* owner, vyr_deferfn fn
     if (argc > 0 && argv) d.atoms.assign(argv, argv + argc);
     std::lock_guard lock(h.defer_mutex);
     (h.*queue).push_back(std::move(d));
+    h.deferred_count.store(h.defer_high.size() + h.defer_low.size(), std::memory_order_relaxed);
 }
 
 } // namespace
@@ -33,6 +34,7 @@ void sched_forget(vyr_object* x) {
                        h.defer_high.end());
     h.defer_low.erase(std::remove_if(h.defer_low.begin(), h.defer_low.end(), owned),
                       h.defer_low.end());
+    h.deferred_count.store(h.defer_high.size() + h.defer_low.size(), std::memory_order_relaxed);
 }
 
 void sched_release(HostState& h) {
@@ -40,10 +42,13 @@ void sched_release(HostState& h) {
     std::lock_guard lock(h.defer_mutex);
     h.defer_high.clear();
     h.defer_low.clear();
+    h.deferred_count.store(0, std::memory_order_relaxed);
 }
 
 // Runs one deferred item; false when none was waiting.
 bool run_one_deferred(HostState& h) {
+    // Work queued by another thread just now is run by the next drain.
+    if (h.deferred_count.load(std::memory_order_relaxed) == 0) return false;
     Deferred d;
     {
         std::lock_guard lock(h.defer_mutex);
@@ -56,6 +61,7 @@ bool run_one_deferred(HostState& h) {
         } else {
             return false;
         }
+        h.deferred_count.store(h.defer_high.size() + h.defer_low.size(), std::memory_order_relaxed);
     }
     d.fn(d.owner, d.s, static_cast<long>(d.atoms.size()),
          d.atoms.empty() ? nullptr : d.atoms.data());

@@ -32,7 +32,8 @@ bool fire_until(Host& host, HostState& h, double limit, bool wait_to_limit) {
     double instant = h.now;
     long firings = 0;
     while (!h.clocks.empty()) {
-        auto [due, order, c] = *h.clocks.begin();
+        vyr_clock* c = h.clocks.top();
+        const double due = c->due;
         if (due > limit) break;
         if (due == instant) {
             if (++firings > max_firings_per_instant) {

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <thread>
+
 namespace {
 
 struct ticker {
@@ -105,6 +110,58 @@ TEST(Clocks, AnOwnerThatGoesAwayTakesItsPendingClockAndDeferredWork) {
     host.advance(20);
     EXPECT_TRUE(log.empty());
     object_free(clock);
+}
+
+TEST(Clocks, ManyClocksSetAgainAndUnsetFireInDueOrderThenInTheOrderSet) {
+    // A model of the queue beside the host's: random sets (many at equal times), sets again
+    // and unsets of 60 clocks, then every firing compared with the model's order.
+    vyr::Host host;
+    std::vector<std::string> log;
+    constexpr int n = 60;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i)
+        names.push_back("c" + std::to_string(i));
+    std::vector<ticker*> tickers;
+    for (int i = 0; i < n; ++i)
+        tickers.push_back(make_ticker(&log, names[static_cast<size_t>(i)].c_str()));
+    std::map<int, std::pair<long, long>> model; // clock -> (due, order of setting)
+    std::mt19937 random(7);
+    long order = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const int i = static_cast<int>(random() % n);
+        if (random() % 4 == 0) {
+            clock_unset(tickers[static_cast<size_t>(i)]->clock);
+            model.erase(i);
+        } else {
+            const long due = static_cast<long>(random() % 40);
+            clock_delay(tickers[static_cast<size_t>(i)]->clock, due);
+            model[i] = {due, ++order};
+        }
+    }
+    std::vector<std::pair<std::pair<long, long>, int>> expected_order;
+    for (auto& [i, when] : model)
+        expected_order.push_back({when, i});
+    std::sort(expected_order.begin(), expected_order.end());
+    std::vector<std::string> expected;
+    for (auto& [when, i] : expected_order) {
+        expected.push_back(names[static_cast<size_t>(i)] + " at " + std::to_string(when.first));
+        expected.push_back("deferred " + names[static_cast<size_t>(i)] + " 1");
+    }
+    EXPECT_TRUE(host.run(1000));
+    EXPECT_EQ(log, expected);
+    for (ticker* t : tickers)
+        free_ticker(t);
+}
+
+TEST(Deferred, WorkDeferredFromAnotherThreadRunsAtTheNextDrain) {
+    vyr::Host host;
+    std::vector<std::string> log;
+    ticker* t = make_ticker(&log, "t");
+    host.drain(); // nothing queued
+    std::thread([t] { defer(t, deferred, gensym("from_thread"), 0, nullptr); }).join();
+    host.drain();
+    EXPECT_EQ(log, std::vector<std::string>{"deferred from_thread "});
+    free_ticker(t);
 }
 
 TEST(Deferred, DeferWorkRunsBeforeDeferLowWorkInQueueOrder) {
