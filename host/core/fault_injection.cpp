@@ -1,5 +1,8 @@
-// Fault injection and memory accounting for tests.
+// Fault injection and memory accounting for tests. The memory call's counts are the
+// allocator's own (memory_tally.h); the file calls' are here.
 #include "core/fault_injection.h"
+
+#include "core/memory_tally.h"
 
 #include <array>
 #include <atomic>
@@ -12,8 +15,6 @@ struct counters {
     std::array<std::atomic<long>, call_kinds> calls{};
     std::array<std::atomic<long>, call_kinds> fail_at{}; // 0: not armed
     std::atomic<long> failures{0};
-    std::atomic<long> in_use{0};
-    std::atomic<long> peak{0};
 };
 
 counters& state() {
@@ -34,23 +35,27 @@ void reset() {
         s.fail_at[size_t(k)] = 0;
     }
     s.failures = 0;
+    memory::reset_newptr();
 }
 
 void fail_nth(call c, long n) {
+    if (c == call::sysmem_newptr) return memory::arm_newptr(n);
     counters& s = state();
     s.calls[index(c)] = 0;
     s.fail_at[index(c)] = n > 0 ? n : 0;
 }
 
 long calls(call c) {
+    if (c == call::sysmem_newptr) return memory::read_tally().calls;
     return state().calls[index(c)].load(std::memory_order_relaxed);
 }
 
 long failures() {
-    return state().failures.load(std::memory_order_relaxed);
+    return state().failures.load(std::memory_order_relaxed) + memory::read_tally().failures;
 }
 
 bool should_fail(call c) {
+    if (c == call::sysmem_newptr) return !memory::count_newptr();
     counters& s = state();
     long n = s.calls[index(c)].fetch_add(1, std::memory_order_relaxed) + 1;
     long at = s.fail_at[index(c)].load(std::memory_order_relaxed);
@@ -61,27 +66,15 @@ bool should_fail(call c) {
 }
 
 long bytes_in_use() {
-    return state().in_use.load(std::memory_order_relaxed);
+    return memory::read_tally().in_use;
 }
 
 long peak_bytes() {
-    return state().peak.load(std::memory_order_relaxed);
+    return memory::read_tally().peak;
 }
 
 void reset_peak() {
-    state().peak = bytes_in_use();
-}
-
-void note_alloc(long bytes) {
-    counters& s = state();
-    long now = s.in_use.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    long peak = s.peak.load(std::memory_order_relaxed);
-    while (now > peak && !s.peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
-}
-
-void note_free(long bytes) {
-    state().in_use.fetch_sub(bytes, std::memory_order_relaxed);
+    memory::reset_peak();
 }
 
 } // namespace vyr::faults

@@ -1,6 +1,7 @@
 // Fault injection for tests: make the Nth call of one of the host's memory or file calls fail,
-// and count the bytes that modules hold through sysmem_newptr. Off unless a test arms it; an
-// unarmed hook costs one relaxed atomic increment.
+// and count the bytes that modules hold through sysmem_newptr. Off unless a test arms it. The
+// memory calls keep their counts under the allocator's own lock (a plain increment and one
+// branch while nothing is armed); a file call's hook costs one relaxed atomic increment.
 //
 //     vyr::faults::reset();
 //     vyr::faults::fail_nth(vyr::faults::call::sysfile_write, 2); // the second write fails
@@ -33,7 +34,8 @@ long calls(call c);
 // How many calls the armed faults have failed since the last reset().
 long failures();
 
-// The hook each host call runs first: counts the call, true when it must fail.
+// The hook each host call runs first: counts the call, true when it must fail. (sysmem_newptr
+// counts itself under its lock; for it this hook counts a call the same way.)
 bool should_fail(call c);
 
 // Bytes held through sysmem_newptr/resizeptr and not yet freed, and the most held at once
@@ -41,8 +43,5 @@ bool should_fail(call c);
 long bytes_in_use();
 long peak_bytes();
 void reset_peak();
-// The accounting hooks of the memory calls.
-void note_alloc(long bytes);
-void note_free(long bytes);
 
 } // namespace vyr::faults

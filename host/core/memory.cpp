@@ -1,17 +1,20 @@
-// Memory for modules: zeroed blocks with their size kept in front, so that resizing works.
+// Memory for modules: zeroed blocks that can be resized and freed from any thread.
 //
-// Small blocks (up to 128 bytes) come from a pool: one free list per 16-byte size class,
-// carved from large slabs. A sequence of a million events holds two or three small blocks per
-// event, and the pool spares each the allocator's own header and rounding (a 32-byte event
-// takes 48 bytes instead of 64) and most of the allocator's time. Freed blocks are kept for
-// reuse. Under AddressSanitizer every block comes from calloc, so that misuse is still caught.
-#include "core/fault_injection.h"
-#include "core/state.h"
+// Blocks up to 128 bytes come from the slab pool (block_pool.h): a sequence of a million
+// events holds two small blocks per event, and the pool spares each the allocator's header,
+// rounding and time. A block of a multiple of 16 bytes costs just its size there; other small
+// sizes keep their size in a 16-byte header, as larger blocks from calloc do. One spin lock
+// covers the pool and the counts fault injection reads (memory_tally.h), so a small block
+// costs one atomic exchange. Under AddressSanitizer every block comes from calloc, so that
+// misuse is still caught.
+#include "core/block_pool.h"
+#include "core/memory_tally.h"
+#include "core/spin_lock.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
+#include <vyr/object.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VYR_MEMORY_POOL 0
@@ -26,132 +29,250 @@
 
 namespace {
 
+using namespace vyr::memory;
+
 // Keeps 16-byte alignment of the block after the size header.
 struct alignas(16) BlockHeader {
     long size;
 };
+static_assert(sizeof(BlockHeader) == kHeaderBytes);
 
-constexpr size_t kGranule = sizeof(BlockHeader);
-constexpr long kPooledMax = 128;
-constexpr size_t kClasses = kPooledMax / kGranule + 1;
-constexpr size_t kSlabBytes = size_t(1) << 20;
+struct Memory {
+    vyr::SpinLock lock;
+    tally counts;
+    BlockPool pool;
+};
+
+// Never destroyed (blocks may be freed during static teardown) and ready before any static
+// constructor runs.
+constinit Memory g;
+
+using guard = std::lock_guard<vyr::SpinLock>;
 
 BlockHeader* header_of(void* p) {
     return static_cast<BlockHeader*>(p) - 1;
 }
 
-bool pooled(long size) {
+bool pooled_size(long size) {
     return VYR_MEMORY_POOL && size <= kPooledMax;
 }
 
-// Class c holds payloads of up to c * 16 bytes, in blocks of (c + 1) * 16 bytes.
-size_t class_of(long size) {
-    return (static_cast<size_t>(size) + kGranule - 1) / kGranule;
+// Lock held.
+bool count_call() {
+    tally& t = g.counts;
+    ++t.calls;
+    if (t.fail_at == 0) [[likely]]
+        return true;
+    if (t.calls != t.fail_at) return true;
+    t.fail_at = 0;
+    ++t.failures;
+    return false;
 }
 
-class Pool {
-  public:
-    // A block of class c, not zeroed; null when memory is exhausted.
-    void* take(size_t c) {
-        const size_t bytes = (c + 1) * kGranule;
-        std::lock_guard lock(mutex_);
-        if (void* b = free_[c]) {
-            free_[c] = *static_cast<void**>(b);
-            return b;
+// Lock held.
+void add_bytes(long bytes) {
+    tally& t = g.counts;
+    t.in_use += bytes;
+    if (t.in_use > t.peak) t.peak = t.in_use;
+}
+
+// Zeroes a multiple of 16 bytes, at most 128, with stores of known length.
+void zero_granules(char* p, size_t bytes) {
+    switch (bytes / 16) {
+    case 8:
+        std::memset(p + 112, 0, 16);
+        [[fallthrough]];
+    case 7:
+        std::memset(p + 96, 0, 16);
+        [[fallthrough]];
+    case 6:
+        std::memset(p + 80, 0, 16);
+        [[fallthrough]];
+    case 5:
+        std::memset(p + 64, 0, 16);
+        [[fallthrough]];
+    case 4:
+        std::memset(p + 48, 0, 16);
+        [[fallthrough]];
+    case 3:
+        std::memset(p + 32, 0, 16);
+        [[fallthrough]];
+    case 2:
+        std::memset(p + 16, 0, 16);
+        [[fallthrough]];
+    case 1:
+        std::memset(p, 0, 16);
+        [[fallthrough]];
+    default:
+        break;
+    }
+}
+
+// The pointer to hand out for a block just taken from class k, its `size` bytes zeroed.
+void* ready(taken t, unsigned k, long size) {
+    if (!has_header(k)) {
+        if (!t.zero) zero_granules(t.block, stride_of(k));
+        return t.block;
+    }
+    char* p = t.block + kHeaderBytes;
+    if (!t.zero) zero_granules(p, (size_t(size) + 15) & ~size_t(15));
+    header_of(p)->size = size;
+    return p;
+}
+
+// Lock held; p lies in a live pooled block of class k.
+char* block_of(void* p, unsigned k) {
+    return static_cast<char*>(p) - (has_header(k) ? kHeaderBytes : 0);
+}
+long size_of(void* p, unsigned k) {
+    return has_header(k) ? header_of(p)->size : long(stride_of(k));
+}
+
+void* heap_new(long size) {
+    auto* h = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size_t(size)));
+    if (!h) return nullptr;
+    h->size = size;
+    return h + 1;
+}
+
+// A zeroed block, neither counted as a call nor in the bytes held.
+void* raw_new(long size) {
+    if (pooled_size(size)) {
+        const unsigned k = class_for(size);
+        taken t;
+        {
+            guard lock(g.lock);
+            t = g.pool.take(k);
         }
-        if (left_ < bytes) {
-            void* slab = std::malloc(kSlabBytes);
-            if (!slab) return nullptr;
-            slabs_.push_back(slab);
-            next_ = static_cast<char*>(slab);
-            left_ = kSlabBytes;
-        }
-        void* b = next_;
-        next_ += bytes;
-        left_ -= bytes;
-        return b;
+        if (t.block) return ready(t, k, size);
     }
-    void give(void* b, size_t c) {
-        std::lock_guard lock(mutex_);
-        *static_cast<void**>(b) = free_[c];
-        free_[c] = b;
-    }
-
-  private:
-    std::mutex mutex_;
-    void* free_[kClasses] = {};
-    char* next_ = nullptr;
-    size_t left_ = 0;
-    std::vector<void*> slabs_; // kept for the life of the process
-};
-
-Pool& pool() {
-    static Pool* p = new Pool; // never destroyed: blocks may be freed during static teardown
-    return *p;
-}
-
-// A zeroed block with its header set, without the accounting; null when out of memory.
-BlockHeader* raw_new(long size) {
-    BlockHeader* h;
-    if (pooled(size)) {
-        const size_t c = class_of(size);
-        h = static_cast<BlockHeader*>(pool().take(c));
-        if (h) std::memset(h, 0, (c + 1) * kGranule);
-    } else {
-        h = static_cast<BlockHeader*>(std::calloc(1, sizeof(BlockHeader) + size_t(size)));
-    }
-    if (h) h->size = size;
-    return h;
-}
-
-void raw_free(BlockHeader* h) {
-    if (pooled(h->size))
-        pool().give(h, class_of(h->size));
-    else
-        std::free(h);
+    return heap_new(size);
 }
 
 } // namespace
 
+namespace vyr::memory {
+
+tally read_tally() {
+    guard lock(g.lock);
+    return g.counts;
+}
+
+void arm_newptr(long n) {
+    guard lock(g.lock);
+    g.counts.calls = 0;
+    g.counts.fail_at = n > 0 ? n : 0;
+}
+
+void reset_newptr() {
+    guard lock(g.lock);
+    g.counts.calls = 0;
+    g.counts.fail_at = 0;
+    g.counts.failures = 0;
+}
+
+void reset_peak() {
+    guard lock(g.lock);
+    g.counts.peak = g.counts.in_use;
+}
+
+bool count_newptr() {
+    guard lock(g.lock);
+    return count_call();
+}
+
+} // namespace vyr::memory
+
 extern "C" {
 
 VYR_EXPORT void* sysmem_newptr(long size) {
-    if (size < 0 || vyr::faults::should_fail(vyr::faults::call::sysmem_newptr)) return nullptr;
-    BlockHeader* h = raw_new(size);
-    if (!h) return nullptr;
-    vyr::faults::note_alloc(size);
-    return h + 1;
+    if (size < 0) return nullptr;
+    if (pooled_size(size)) {
+        const unsigned k = class_for(size);
+        taken t;
+        {
+            guard lock(g.lock);
+            if (!count_call()) return nullptr;
+            t = g.pool.take(k);
+            if (t.block) add_bytes(size);
+        }
+        if (t.block) [[likely]]
+            return ready(t, k, size);
+    } else {
+        guard lock(g.lock);
+        if (!count_call()) return nullptr;
+    }
+    // Large, or the pool has no room left.
+    void* p = heap_new(size);
+    if (p) {
+        guard lock(g.lock);
+        add_bytes(size);
+    }
+    return p;
+}
+
+VYR_EXPORT void sysmem_freeptr(void* p) {
+    if (!p) return;
+    if (g.pool.owns(p)) {
+        guard lock(g.lock);
+        const unsigned k = g.pool.class_of(p);
+        if (k == kClasses) return; // not a block of the pool: nothing to free
+        const long size = size_of(p, k);
+        if (g.pool.give(block_of(p, k))) g.counts.in_use -= size;
+        return;
+    }
+    BlockHeader* h = header_of(p);
+    const long size = h->size;
+    std::free(h);
+    guard lock(g.lock);
+    g.counts.in_use -= size;
 }
 
 VYR_EXPORT void* sysmem_resizeptr(void* p, long size) {
     if (!p) return sysmem_newptr(size);
     if (size < 0) return nullptr;
-    BlockHeader* h = header_of(p);
-    const long old = h->size;
-    if (pooled(old) && pooled(size) && class_of(old) == class_of(size)) {
-        // The block already has room: the bytes past the old end are zero or stale.
-        if (size > old) std::memset(static_cast<char*>(p) + old, 0, size_t(size - old));
-    } else if (!pooled(old) && !pooled(size)) {
-        void* raw = std::realloc(h, sizeof(BlockHeader) + static_cast<size_t>(size));
-        if (!raw) return nullptr;
-        h = static_cast<BlockHeader*>(raw);
-        if (size > old) std::memset(reinterpret_cast<char*>(h + 1) + old, 0, size_t(size - old));
+    long old;
+    if (g.pool.owns(p)) {
+        unsigned k;
+        {
+            guard lock(g.lock);
+            k = g.pool.class_of(p);
+            if (k == kClasses) return nullptr;
+            old = size_of(p, k);
+        }
+        // A block with a header keeps any size of its class in place; one without holds only
+        // its own.
+        const bool fits =
+            has_header(k) ? size <= kPooledMax && unsigned((size + 15) / 16) == k : size == old;
+        if (fits) {
+            if (size > old) std::memset(static_cast<char*>(p) + old, 0, size_t(size - old));
+            if (has_header(k)) header_of(p)->size = size;
+            guard lock(g.lock);
+            add_bytes(size - old);
+            return p;
+        }
     } else {
-        BlockHeader* moved = raw_new(size);
-        if (!moved) return nullptr;
-        std::memcpy(moved + 1, h + 1, size_t(old < size ? old : size));
-        raw_free(h);
-        h = moved;
+        BlockHeader* h = header_of(p);
+        old = h->size;
+        if (!pooled_size(size)) {
+            void* raw = std::realloc(h, sizeof(BlockHeader) + size_t(size));
+            if (!raw) return nullptr;
+            h = static_cast<BlockHeader*>(raw);
+            if (size > old)
+                std::memset(reinterpret_cast<char*>(h + 1) + old, 0, size_t(size - old));
+            h->size = size;
+            guard lock(g.lock);
+            add_bytes(size - old);
+            return h + 1;
+        }
     }
-    h->size = size;
-    vyr::faults::note_alloc(size - old);
-    return h + 1;
-}
-
-VYR_EXPORT void sysmem_freeptr(void* p) {
-    if (!p) return;
-    vyr::faults::note_free(header_of(p)->size);
-    raw_free(header_of(p));
+    void* moved = raw_new(size);
+    if (!moved) return nullptr;
+    std::memcpy(moved, p, size_t(old < size ? old : size));
+    sysmem_freeptr(p);
+    guard lock(g.lock);
+    add_bytes(size);
+    return moved;
 }
 
 VYR_EXPORT void sysmem_copyptr(const void* src, void* dst, long bytes) {
