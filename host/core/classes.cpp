@@ -17,8 +17,8 @@ struct MethodObject {
 
 const MethodEntry* find_method(vyr_class* c, vyr_symbol* name) {
     if (!c || !name) return nullptr;
-    auto it = c->methods.find(name);
-    return it == c->methods.end() ? nullptr : &it->second;
+    MethodEntry* const* m = c->method_index.find(containers::key_of(name));
+    return m ? *m : nullptr;
 }
 
 std::vector<vyr_symbol*> class_method_names(vyr_class* c) {
@@ -112,6 +112,7 @@ VYR_EXPORT vyr_err class_addmethod(vyr_class* c, vyr_method m, const char* name,
     it->second.fn = m;
     it->second.form = form;
     if (inserted) {
+        c->method_index.insert_or_assign(vyr::containers::key_of(s), &it->second);
         c->method_order.push_back(s);
         if (c != vyr::method_object_class()) {
             auto* mo = static_cast<vyr::MethodObject*>(object_alloc(vyr::method_object_class()));

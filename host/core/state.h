@@ -2,6 +2,7 @@
 // Only host/ sources include this.
 #pragma once
 
+#include "containers/flat_map.h"
 #include "runtime.h"
 
 #include <deque>
@@ -53,6 +54,9 @@ struct vyr_class {
     long flags = 0;
     vyr_symbol* name_space = nullptr; // where it is registered, or null
     std::unordered_map<vyr_symbol*, vyr::MethodEntry> methods;
+    // The same entries by symbol in an open-addressing table: every message looks its method
+    // up here, so the lookup is a multiply and a probe, not a division and a node chase.
+    vyr::containers::FlatMap<vyr::MethodEntry*> method_index;
     std::vector<vyr_symbol*> method_order;
     std::vector<std::unique_ptr<vyr::Attribute>> attributes;
     std::unordered_map<vyr_symbol*, vyr::Attribute*> attribute_index;

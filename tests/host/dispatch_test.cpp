@@ -119,6 +119,42 @@ TEST(Methods, TypedMessagesArriveInTheMethodsForm) {
     object_free(x);
 }
 
+namespace {
+std::vector<std::string> many_log;
+void many_first(plain*, vyr_symbol* s, long, vyr_atom*) {
+    many_log.push_back(std::string("first ") + s->s_name);
+}
+void many_second(plain*, vyr_symbol* s, long, vyr_atom*) {
+    many_log.push_back(std::string("second ") + s->s_name);
+}
+} // namespace
+
+TEST(Methods, MethodsAddedWhileObjectsExistAreFoundAndAddingOneAgainReplacesIt) {
+    vyr::Host host;
+    vyr_class* c = class_new("many_methods", nullptr, nullptr, sizeof(plain), nullptr, 0);
+    auto* x = static_cast<vyr_object*>(object_alloc(c));
+    const int n = 300; // enough for the method table to grow several times
+    for (int i = 0; i < n; ++i) {
+        class_addmethod(c, vyr::as_method(many_first), ("m" + std::to_string(i)).c_str(),
+                        VYR_A_GIMME, 0);
+        // Every method added so far still answers while the table grows.
+        if (i % 50 == 49)
+            for (int j = 0; j <= i; j += 7) {
+                many_log.clear();
+                const std::string name = "m" + std::to_string(j);
+                ASSERT_EQ(object_method_typed(x, gensym(name.c_str()), 0, nullptr, nullptr), 0);
+                EXPECT_EQ(many_log, std::vector<std::string>{"first " + name});
+            }
+    }
+    class_addmethod(c, vyr::as_method(many_second), "m5", VYR_A_GIMME, 0);
+    many_log.clear();
+    object_method_typed(x, gensym("m5"), 0, nullptr, nullptr);
+    object_method_typed(x, gensym("m6"), 0, nullptr, nullptr);
+    EXPECT_EQ(many_log, (std::vector<std::string>{"second m5", "first m6"}));
+    EXPECT_EQ(vyr::class_method_names(c).size(), static_cast<size_t>(n));
+    object_free(x);
+}
+
 TEST(Methods, AMessageNobodyTakesIsOneErrorNamingMessageAndClass) {
     vyr::Host host;
     vyr::ConsoleCapture console(host);
