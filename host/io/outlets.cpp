@@ -26,11 +26,11 @@ long outlet_index(const Outlet* o) {
 }
 
 void deliver_to_inlet(vyr_object* to, long inlet, vyr_symbol* s, long argc, const vyr_atom* argv) {
-    vyr_common_symbols& k = common();
     if (inlet == 0) {
         if (!dispatch_typed(to, s, argc, argv)) report_not_understood(to, s);
         return;
     }
+    vyr_common_symbols& k = common();
     Inlet* in = find_inlet(to, inlet);
     if (!in) return;
     bool number = (s == k.s_int || s == k.s_float || s == k.s_list) && argc > 0 &&
@@ -48,12 +48,36 @@ void deliver_to_inlet(vyr_object* to, long inlet, vyr_symbol* s, long argc, cons
 
 namespace {
 
+// True when sending through o does nothing: nothing connected and no trace hook anywhere.
+// Checked before a message is even put together, since most of a sequencer's eight outlets
+// are like that at every event.
+bool outlet_idle(const Outlet* o) {
+    return !o || (o->connections.empty() && !any_trace_hook.load(std::memory_order_relaxed));
+}
+
 // Kept out of outlet_send, so that an outlet with nothing connected (most of a sequencer's
 // eight, at every event) costs no frame for the snapshot.
 [[gnu::noinline]] void deliver(HostState& h, Outlet* o, vyr_symbol* s, long argc,
                                const vyr_atom* argv) {
     if (h.delivery_depth >= max_delivery_depth) {
         object_error(o->owner, "message loop without a delay: \"%s\" dropped", s->s_name);
+        return;
+    }
+    constexpr size_t on_stack = 8;
+    const size_t count = o->connections.size();
+    const size_t natoms = static_cast<size_t>(argc > 0 ? argc : 0);
+    if (count == 1 && natoms <= on_stack) {
+        // One receiver, as in a playback loop: nothing is delivered after it, so there is no
+        // snapshot to take and nothing to check; its atoms are still its own copy.
+        const Connection c = o->connections.front();
+        vyr_atom atoms[on_stack];
+        if (natoms == 1)
+            atoms[0] = argv[0]; // the usual number, without a block copy's start-up
+        else if (natoms)
+            std::copy(argv, argv + natoms, atoms);
+        ++h.delivery_depth;
+        deliver_to_inlet(c.to, c.inlet, s, static_cast<long>(natoms), natoms ? atoms : nullptr);
+        --h.delivery_depth;
         return;
     }
     // A receiver may connect, disconnect or free boxes: deliver along a snapshot, skipping
@@ -64,9 +88,6 @@ namespace {
         long inlet;
         uint64_t serial;
     }; // left uninitialised on the stack: only the entries filled below are read
-    constexpr size_t on_stack = 8;
-    const size_t count = o->connections.size();
-    const size_t natoms = static_cast<size_t>(argc > 0 ? argc : 0);
     target small_targets[on_stack];
     vyr_atom small_atoms[on_stack];
     std::vector<target> large_targets;
@@ -108,8 +129,7 @@ namespace {
 } // namespace
 
 void outlet_send(Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
-    if (!o || !o->owner || !s) return;
-    if (o->connections.empty() && !any_trace_hook.load(std::memory_order_relaxed)) return;
+    if (outlet_idle(o) || !o->owner || !s) return;
     HostState& h = host_state();
     if (h.trace_hook && h.traced.count(o->owner))
         h.trace_hook(o->owner, outlet_index(o), s,
@@ -150,11 +170,13 @@ VYR_EXPORT void* intout(void* x) {
 }
 
 VYR_EXPORT void* outlet_bang(void* o) {
+    if (vyr::outlet_idle(static_cast<Outlet*>(o))) return nullptr;
     vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_bang, 0, nullptr);
     return nullptr;
 }
 
 VYR_EXPORT void* outlet_int(void* o, vyr_long n) {
+    if (vyr::outlet_idle(static_cast<Outlet*>(o))) return nullptr;
     vyr_atom a;
     atom_setlong(&a, n);
     vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_int, 1, &a);
@@ -162,6 +184,7 @@ VYR_EXPORT void* outlet_int(void* o, vyr_long n) {
 }
 
 VYR_EXPORT void* outlet_float(void* o, double f) {
+    if (vyr::outlet_idle(static_cast<Outlet*>(o))) return nullptr;
     vyr_atom a;
     atom_setfloat(&a, f);
     vyr::outlet_send(static_cast<Outlet*>(o), vyr::common().s_float, 1, &a);
