@@ -3,10 +3,15 @@
 namespace {
 
 event_ref* new_ref(sequencer* x, seq_event* e) {
-    auto* r = static_cast<event_ref*>(sysmem_newptr(sizeof(event_ref)));
-    if (!r) {
-        object_error(x, "out of memory");
-        return nullptr;
+    event_ref* r = x->spare_refs;
+    if (r) {
+        x->spare_refs = r->next;
+    } else {
+        r = static_cast<event_ref*>(sysmem_newptr(sizeof(event_ref)));
+        if (!r) {
+            object_error(x, "out of memory");
+            return nullptr;
+        }
     }
     r->event = e;
     r->next = nullptr;
@@ -30,6 +35,11 @@ void fix_pending_tail(sequencer* x) {
 }
 
 } // namespace
+
+void refs_release(sequencer* x, event_ref* r) {
+    r->next = x->spare_refs;
+    x->spare_refs = r;
+}
 
 bool pending_append(sequencer* x, seq_event* e) {
     event_ref* r = new_ref(x, e);
@@ -57,8 +67,10 @@ bool skipped_push(sequencer* x, seq_event* e) {
 void refs_discard_all(sequencer* x) {
     discard_chain(x->pending_head);
     discard_chain(x->skipped_events);
+    discard_chain(x->spare_refs);
     x->pending_head = x->pending_tail = nullptr;
     x->skipped_events = nullptr;
+    x->spare_refs = nullptr;
 }
 
 void refs_forget_event(sequencer* x, const seq_event* e) {
@@ -67,7 +79,7 @@ void refs_forget_event(sequencer* x, const seq_event* e) {
         event_ref* r = *link;
         if (r->event == e) {
             *link = r->next;
-            sysmem_freeptr(r);
+            refs_release(x, r);
             changed = true;
             if (x->mode == transport_mode::following && x->pending_count > 0) --x->pending_count;
         } else {
@@ -79,7 +91,7 @@ void refs_forget_event(sequencer* x, const seq_event* e) {
         event_ref* r = *link;
         if (r->event == e) {
             *link = r->next;
-            sysmem_freeptr(r);
+            refs_release(x, r);
         } else {
             link = &r->next;
         }

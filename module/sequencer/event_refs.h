@@ -12,7 +12,9 @@ seq_event* pending_take_pitch(sequencer* x, int32_t pitch);
 template <typename Match> seq_event* pending_take_if(sequencer* x, Match matches);
 // Pushes e onto skipped_events. False (and a console error) without memory.
 bool skipped_push(sequencer* x, seq_event* e);
-// Discards every entry of both lists.
+// Takes back a node that the caller unlinked from either list, for a later entry.
+void refs_release(sequencer* x, event_ref* r);
+// Discards every entry of both lists, and the nodes kept for later entries.
 void refs_discard_all(sequencer* x);
 // Drops every entry of both lists that refers to e (e is leaving the sequence).
 void refs_forget_event(sequencer* x, const seq_event* e);
@@ -27,7 +29,7 @@ template <typename Match> seq_event* pending_take_if(sequencer* x, Match matches
         else
             x->pending_head = r->next;
         if (x->pending_tail == r) x->pending_tail = previous;
-        sysmem_freeptr(r);
+        refs_release(x, r);
         return e;
     }
     return nullptr;

@@ -61,13 +61,13 @@ void follow_note(sequencer* x, int32_t p) {
         seq_event* e = r->event;
         if (pitch_matches(x, e->v[P_PITCH], p)) {
             *link = r->next;
-            sysmem_freeptr(r);
+            refs_release(x, r);
             matched = true;
             output_event(x, e, true);
             if (guard.changed()) return;
         } else if (static_cast<int64_t>(x->last_match_time) - e->v[P_TIME] >= x->match_window) {
             *link = r->next;
-            sysmem_freeptr(r);
+            refs_release(x, r);
         } else {
             link = &r->next;
         }
@@ -77,46 +77,65 @@ void follow_note(sequencer* x, int32_t p) {
     if (matched || !s) return;
 
     // Search ahead: the first lookahead + 1 channel-1 notes always, later ones only while
-    // they start within match_window of the last of those.
+    // they start within match_window of the last of those. The events passed on the way are
+    // kept (the first of them on the stack), so that playing them below need not find s in
+    // the list again.
+    constexpr size_t passed_kept = 64;
+    seq_event* passed[passed_kept];
+    size_t passed_count = 0;
     int k = 0;
     bool limited = false;
     int64_t limit = 0;
     seq_event* m = nullptr;
     for (seq_event* e = s; e; e = event_after(x, e)) {
         x->cursor = e;
-        if (e->v[P_CHAN] != 1) continue;
-        if (limited && e->v[P_TIME] > limit) {
-            x->cursor = s; // no match: the score stays where it was
-            return;
+        if (e->v[P_CHAN] == 1) {
+            if (limited && e->v[P_TIME] > limit) {
+                x->cursor = s; // no match: the score stays where it was
+                return;
+            }
+            if (pitch_matches(x, e->v[P_PITCH], p)) {
+                m = e;
+                break;
+            }
+            if (!limited && ++k > x->lookahead) {
+                limited = true;
+                limit = static_cast<int64_t>(e->v[P_TIME]) + x->match_window;
+            }
         }
-        if (pitch_matches(x, e->v[P_PITCH], p)) {
-            m = e;
-            break;
-        }
-        if (!limited && ++k > x->lookahead) {
-            limited = true;
-            limit = static_cast<int64_t>(e->v[P_TIME]) + x->match_window;
-        }
+        if (passed_count < passed_kept) passed[passed_count] = e;
+        ++passed_count;
     }
     // Reaching the end of the score without a match and without passing the time limit takes
     // the last event examined as the match: a patch may rely on the follower always reaching
     // the end of the score.
-    if (!m) m = x->cursor;
+    if (!m) {
+        m = x->cursor;
+        --passed_count; // m was the last event passed
+    }
 
     // The match waits for its note-off (at most max_pending_matches of them at a time).
     x->last_match_time = m->v[P_TIME];
     if (x->pending_count < max_pending_matches && pending_append(x, m)) ++x->pending_count;
 
     // The accompaniment between the old and the new position plays at once; channel-1 notes
-    // passed over wait in skipped_events.
-    for (seq_event* e = s; e && e != m; e = event_after(x, e)) {
+    // passed over wait in skipped_events. They are taken as the search found them; the patch
+    // removing events from inside one of these outputs ends the step (guard).
+    auto play_passed = [x, &guard](seq_event* e) {
         if (e->v[P_CHAN] == 1) {
             skipped_push(x, e);
-        } else {
-            output_event(x, e, true);
-            if (guard.changed()) return;
+            return true;
         }
-    }
+        output_event(x, e, true);
+        return !guard.changed();
+    };
+    const size_t kept = passed_count < passed_kept ? passed_count : passed_kept;
+    for (size_t i = 0; i < kept; ++i)
+        if (!play_passed(passed[i])) return;
+    // A longer run than was kept goes on from the last kept event, through the list.
+    if (passed_count > passed_kept)
+        for (seq_event* e = event_after(x, passed[kept - 1]); e && e != m; e = event_after(x, e))
+            if (!play_passed(e)) return;
 
     // The matched note itself, then the score moves past it.
     output_event(x, m, true);

@@ -61,6 +61,9 @@ struct sequencer {
     event_ref* skipped_events;
     event_ref* pending_head;
     event_ref* pending_tail;
+    // Nodes that left either list since the last reset, kept for the next entry: a follower
+    // or a recording takes and releases one at nearly every note.
+    event_ref* spare_refs;
     transport_mode mode;
     int32_t role2_holder;
     int32_t role4_holder;

@@ -112,6 +112,31 @@ TEST_F(Follower, UnmatchedNoteNearTheEndTakesTheLastEventExamined) {
     EXPECT_EQ(played(), (std::vector<std::string>{sent(62)}));
 }
 
+TEST_F(Follower, ALongRunOfAccompanimentPassedOverPlaysWholeAndInOrder) {
+    // 150 accompaniment notes between two melody notes: more than the follower keeps at hand
+    // while it searches, with a match after them and, the second time, none before the end.
+    for (bool match : {true, false}) {
+        std::vector<std::string> score{melody(0, 60)};
+        std::vector<std::string> expected;
+        for (int k = 0; k < 150; ++k) {
+            score.push_back(accompaniment(k ? 1 : 0, 30 + k % 40));
+            expected.push_back(sent(30 + k % 40, 2, 80));
+        }
+        if (match) {
+            score.push_back(melody(100, 62));
+            expected.push_back(sent(62));
+        }
+        record(score);
+        send("follow 0");
+        send("list 0 " + std::string(match ? "62" : "70") + " 100");
+        EXPECT_EQ(played(), expected) << (match ? "a match" : "the end");
+        EXPECT_EQ(seq->cursor, nullptr);
+        // The melody note passed over waits, and can still be played.
+        send("list 0 60 100");
+        EXPECT_EQ(played(), std::vector<std::string>{sent(60)});
+    }
+}
+
 TEST_F(Follower, NoteOffSendsTheMatchedNoteWithVelocityZeroAndAtMostSixteenWait) {
     std::vector<std::string> score;
     for (int k = 0; k < 18; ++k)
