@@ -1,9 +1,11 @@
 // The binary form of message lists: writing, and a reader that checks every byte it uses.
 #include "files/message_forms.h"
+#include "files/symbol_cache.h"
 
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vyr/object.h>
 
 namespace vyr::files {
@@ -91,6 +93,12 @@ bool messages_to_binary(std::span<const message> messages, std::vector<uint8_t>&
 }
 
 bool messages_from_binary(std::span<const uint8_t> bytes, std::vector<message>& out) {
+    const size_t kept = out.size();
+    // Whatever was appended goes again when the bytes turn out malformed.
+    auto fail = [&] {
+        out.resize(kept);
+        return false;
+    };
     byte_reader in(bytes);
     auto magic = in.take_bytes(4);
     if (!magic || !has_binary_magic(*magic)) return false;
@@ -99,54 +107,51 @@ bool messages_from_binary(std::span<const uint8_t> bytes, std::vector<message>& 
     auto count = in.take(4);
     // Every message takes at least its 4-byte atom count: a larger count cannot be there.
     if (!count || *count > in.left() / 4) return false;
-    std::vector<message> parsed;
-    parsed.reserve(size_t(*count));
+    out.reserve(kept + size_t(*count));
+    symbol_cache symbols;
     for (uint64_t m = 0; m < *count; ++m) {
         auto atoms = in.take(4);
         // Every atom takes at least its type byte.
-        if (!atoms || *atoms > in.left()) return false;
-        message msg;
+        if (!atoms || *atoms > in.left()) return fail();
+        message& msg = out.emplace_back();
         msg.reserve(size_t(*atoms));
         for (uint64_t k = 0; k < *atoms; ++k) {
             auto type = in.take(1);
-            if (!type) return false;
+            if (!type) return fail();
             vyr_atom a{};
             switch (char(*type)) {
             case 'l': {
                 auto v = in.take(8);
-                if (!v) return false;
+                if (!v) return fail();
                 atom_setlong(&a, vyr_long(*v));
                 break;
             }
             case 'f': {
                 auto v = in.take(8);
-                if (!v) return false;
+                if (!v) return fail();
                 atom_setfloat(&a, std::bit_cast<double>(*v));
                 break;
             }
             case 's': {
                 auto len = in.take(4);
-                if (!len) return false;
+                if (!len) return fail();
                 auto text = in.take_bytes(size_t(*len));
-                if (!text) return false;
-                std::string s(text->begin(), text->end());
-                if (s.find('\0') != std::string::npos) return false;
-                atom_setsym(&a, gensym(s.c_str()));
+                if (!text) return fail();
+                const std::string_view s(reinterpret_cast<const char*>(text->data()), text->size());
+                if (s.find('\0') != std::string_view::npos) return fail();
+                atom_setsym(&a, symbols.get(s));
                 break;
             }
             case ',':
                 a.a_type = VYR_A_COMMA;
                 break;
             default:
-                return false;
+                return fail();
             }
             msg.push_back(a);
         }
-        parsed.push_back(std::move(msg));
     }
-    if (in.left() != 0) return false;
-    for (message& m : parsed)
-        out.push_back(std::move(m));
+    if (in.left() != 0) return fail();
     return true;
 }
 
