@@ -14,6 +14,6 @@ void message_list_save(sequencer* x, vyr_binbuf* b);
 void message_list_write(sequencer* x, const char* name, short folder);
 // Reads a file of such lines (text form, or the binary form with `binary`) into x. The first
 // line must name the sequencer class; of the lines after it only those addressed to the
-// sequencer ("#X") with the messages a saved sequence holds reach it; any other line is
-// refused with an error.
+// sequencer ("#X") with the messages a saved sequence holds reach it; any other line (a line
+// holding a comma too) is refused with an error.
 void message_list_read(sequencer* x, const char* name, short folder, bool binary);
