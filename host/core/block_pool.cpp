@@ -1,62 +1,16 @@
-// The slab pool behind sysmem's small blocks. See block_pool.h for the layout and the order in
+// The slab pool behind sysmem's small blocks: the slow paths, where a class changes slab and
+// slabs come from or go back to the system. See block_pool.h for the layout and the order in
 // which blocks and slabs are handed out.
 #include "core/block_pool.h"
 
-#include <array>
 #include <sys/mman.h>
 
 namespace vyr::memory {
 
 namespace {
 
-// At the start of each slab in use; the bitmap of free blocks follows it, then the blocks.
-struct alignas(16) SlabHead {
-    uint32_t live;       // blocks handed out
-    uint16_t cursor;     // no free block lies in a bitmap word below this one
-    uint16_t clean_from; // blocks from here on were not handed out since the slab was zeroed
-    uint64_t* bits() { return reinterpret_cast<uint64_t*>(this + 1); }
-};
-
-struct Layout {
-    uint32_t stride;
-    uint32_t first;      // offset of block 0 in its slab
-    uint32_t capacity;   // blocks in a slab
-    uint32_t words;      // bitmap words
-    uint64_t reciprocal; // ceil(2^32 / stride): a block's number is offset * reciprocal >> 32
-};
-
-constexpr size_t round16(size_t n) {
-    return (n + 15) & ~size_t(15);
-}
-
-constexpr Layout layout_of(unsigned k) {
-    const size_t stride = stride_of(k);
-    const auto first = [](size_t n) { return round16(sizeof(SlabHead) + 8 * ((n + 63) / 64)); };
-    size_t n = (BlockPool::kSlabBytes - sizeof(SlabHead)) / stride;
-    while (first(n) + n * stride > BlockPool::kSlabBytes)
-        --n;
-    return {uint32_t(stride), uint32_t(first(n)), uint32_t(n), uint32_t((n + 63) / 64),
-            ((uint64_t(1) << 32) + stride - 1) / stride};
-}
-
-constexpr std::array<Layout, kClasses> kLayouts = [] {
-    std::array<Layout, kClasses> all{};
-    for (unsigned k = 0; k < kClasses; ++k)
-        all[k] = layout_of(k);
-    return all;
-}();
-
-// The number is exact for every block offset: offset * (reciprocal * stride - 2^32) stays
-// below 2^32 while a slab holds at most 2^16 bytes.
-static_assert(BlockPool::kSlabBytes <= (size_t(1) << 16));
-static_assert(kLayouts[9].capacity < UINT16_MAX && kLayouts[9].stride == 16);
-
 // The address range is made writable this many slabs at a time.
 constexpr uint32_t kCommitStep = 16;
-
-SlabHead* head_at(char* slab) {
-    return reinterpret_cast<SlabHead*>(slab);
-}
 
 } // namespace
 
@@ -110,8 +64,8 @@ bool BlockPool::open_slab(uint32_t i, unsigned k) {
         returned_.erase(i);
         clean = true;
     }
-    const Layout& l = kLayouts[k];
-    SlabHead* h = head_at(slab(i));
+    const SlabLayout& l = kLayouts[k];
+    auto* h = reinterpret_cast<SlabHead*>(slab(i));
     h->live = 0;
     h->cursor = 0;
     h->clean_from = uint16_t(clean ? 0 : l.capacity);
@@ -120,88 +74,65 @@ bool BlockPool::open_slab(uint32_t i, unsigned k) {
         bits[w] = ~uint64_t(0);
     if (l.capacity % 64) bits[l.words - 1] = (uint64_t(1) << (l.capacity % 64)) - 1;
     kind_[i] = uint8_t(k);
-    ++in_use_;
     return true;
 }
 
-void BlockPool::release(uint32_t i) {
-    kind_[i] = kEmpty;
-    --in_use_;
-    kept_.insert(i);
-    ++kept_count_;
-    if (kept_count_ <= kKeptEmpty) return;
-    // The highest go back first: allocation starts from the lowest, so those kept are the next
-    // to be used.
-    const uint32_t j = kept_.highest();
-    if (madvise(slab(j), kSlabBytes, MADV_DONTNEED) != 0) return; // stays kept, with its data
-    kept_.erase(j);
-    --kept_count_;
-    returned_.insert(j);
-}
-
-uint32_t BlockPool::next_slab(unsigned k) {
+SlabHead* BlockPool::next_current(unsigned k) {
+    current_[k] = nullptr;
+    if (!tried_) reserve();
+    if (!span_.load(std::memory_order_relaxed)) return nullptr;
     const uint32_t partial = partial_[k].lowest();
     const uint32_t empty = lowest_free();
-    if (empty < partial && open_slab(empty, k)) return empty;
-    if (partial != none) partial_[k].erase(partial);
-    return partial;
+    uint32_t i = partial;
+    if (empty < partial && open_slab(empty, k))
+        i = empty;
+    else if (partial != none)
+        partial_[k].erase(partial);
+    if (i == none) return nullptr;
+    current_[k] = reinterpret_cast<SlabHead*>(slab(i));
+    return current_[k];
 }
 
-taken BlockPool::take(unsigned k) {
-    const Layout& l = kLayouts[k];
-    uint32_t i = current_[k];
-    if (i == none || head_at(slab(i))->live == l.capacity) [[unlikely]] {
-        if (!tried_) reserve();
-        if (!span_.load(std::memory_order_relaxed)) return {};
-        i = next_slab(k);
-        current_[k] = i;
-        if (i == none) return {};
-    }
-    SlabHead* h = head_at(slab(i));
-    uint64_t* bits = h->bits();
-    uint32_t w = h->cursor;
-    while (!bits[w])
-        ++w;
-    h->cursor = uint16_t(w);
-    const uint32_t n = w * 64 + uint32_t(std::countr_zero(bits[w]));
-    bits[w] &= bits[w] - 1;
-    ++h->live;
-    taken t{slab(i) + l.first + size_t(n) * l.stride, n >= h->clean_from};
-    if (t.zero) h->clean_from = uint16_t(n + 1);
-    return t;
-}
-
-bool BlockPool::give(char* block) {
-    const uint32_t i = slab_number(block);
-    if (i >= high_ || kind_[i] == kEmpty) return false;
-    const unsigned k = kind_[i];
-    const Layout& l = kLayouts[k];
-    const size_t offset = size_t(block - slab(i)) - l.first; // wraps for a block before the first
-    if (offset >= size_t(l.capacity) * l.stride) return false;
-    const uint32_t n = uint32_t((offset * l.reciprocal) >> 32);
-    if (size_t(n) * l.stride != offset) return false;
-    SlabHead* h = head_at(slab(i));
-    uint64_t& word = h->bits()[n / 64];
-    const uint64_t bit = uint64_t(1) << (n % 64);
-    if (word & bit) return false;
-    word |= bit;
-    if (n / 64 < h->cursor) h->cursor = uint16_t(n / 64);
-    const bool was_full = h->live == l.capacity;
-    --h->live;
-    if (i == current_[k]) {
+void BlockPool::settle(uint32_t i, unsigned k, bool was_full) {
+    auto* h = reinterpret_cast<SlabHead*>(slab(i));
+    if (h == current_[k]) {
         // An emptied current slab stays while it is the lowest place to allocate from, so
         // that making and freeing one block at a time does not move between slabs.
         if (h->live == 0 && (partial_[k].lowest() < i || lowest_free() < i)) {
-            current_[k] = none;
+            current_[k] = nullptr;
             release(i);
         }
     } else if (h->live == 0) {
         if (!was_full) partial_[k].erase(i);
         release(i);
-    } else if (was_full) {
+    } else {
         partial_[k].insert(i);
     }
-    return true;
+}
+
+void BlockPool::release(uint32_t i) {
+    kind_[i] = kEmpty;
+    kept_.insert(i);
+    if (++kept_count_ >= 2 * kKeptEmpty) trim();
+}
+
+void BlockPool::trim() {
+    // The highest go first: allocation starts from the lowest, so those kept are the next to
+    // be used. Neighbours go back in one call.
+    while (kept_count_ > kKeptEmpty) {
+        const uint32_t top = kept_.highest();
+        uint32_t low = top;
+        while (low > 0 && top - low + 1 < kept_count_ - kKeptEmpty && kept_.contains(low - 1))
+            --low;
+        const size_t run = top - low + 1;
+        if (madvise(slab(low), run << kSlabShift, MADV_DONTNEED) != 0)
+            return; // they stay kept, with their data
+        for (uint32_t j = low; j <= top; ++j) {
+            kept_.erase(j);
+            returned_.insert(j);
+        }
+        kept_count_ -= long(run);
+    }
 }
 
 } // namespace vyr::memory

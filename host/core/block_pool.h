@@ -12,7 +12,9 @@
 
 #include "core/slab_set.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,20 +44,100 @@ struct taken {
     bool zero = false;     // true when the block is known to hold only zeros
 };
 
-class BlockPool {
+// At the start of each slab in use; the bitmap of free blocks follows it, then the blocks.
+struct alignas(16) SlabHead {
+    uint32_t live;       // blocks handed out
+    uint16_t cursor;     // no free block lies in a bitmap word below this one
+    uint16_t clean_from; // blocks from here on were not handed out since the slab was zeroed
+    uint64_t* bits() { return reinterpret_cast<uint64_t*>(this + 1); }
+};
+
+// Where the blocks of a class lie in their slab.
+struct SlabLayout {
+    uint32_t stride;
+    uint32_t first;      // offset of block 0
+    uint32_t capacity;   // blocks in a slab
+    uint32_t words;      // bitmap words
+    uint64_t reciprocal; // ceil(2^32 / stride): a block's number is offset * reciprocal >> 32
+};
+
+inline constexpr size_t kSlabShift = 16;
+inline constexpr size_t kSlabBytes = size_t(1) << kSlabShift;
+
+constexpr SlabLayout layout_of(unsigned k) {
+    const size_t stride = stride_of(k);
+    const auto first = [](size_t n) {
+        return (sizeof(SlabHead) + 8 * ((n + 63) / 64) + 15) & ~size_t(15);
+    };
+    size_t n = (kSlabBytes - sizeof(SlabHead)) / stride;
+    while (first(n) + n * stride > kSlabBytes)
+        --n;
+    return {uint32_t(stride), uint32_t(first(n)), uint32_t(n), uint32_t((n + 63) / 64),
+            ((uint64_t(1) << 32) + stride - 1) / stride};
+}
+
+inline constexpr std::array<SlabLayout, kClasses> kLayouts = [] {
+    std::array<SlabLayout, kClasses> all{};
+    for (unsigned k = 0; k < kClasses; ++k)
+        all[k] = layout_of(k);
+    return all;
+}();
+
+// A block's number is exact for every block offset: offset * (reciprocal * stride - 2^32)
+// stays below 2^32 while a slab holds at most 2^16 bytes.
+static_assert(kSlabBytes <= (size_t(1) << 16));
+static_assert(kLayouts[9].stride == 16 && kLayouts[9].capacity < UINT16_MAX);
+
+class [[gnu::visibility("hidden")]] BlockPool {
   public:
-    static constexpr size_t kSlabShift = 16;
-    static constexpr size_t kSlabBytes = size_t(1) << kSlabShift;
     static constexpr size_t kMaxSlabs = size_t(1) << 18; // 16 GiB of address space
-    // Empty slabs kept ready beyond which they go back to the system.
+    // Empty slabs kept ready; once there are twice as many, the highest go back to the system
+    // until this many are left.
     static constexpr long kKeptEmpty = 64;
 
     // A block of class k, stride_of(k) bytes, 16-byte aligned; null when the pool has no room
     // left (the range is used up or the system refuses memory).
-    taken take(unsigned k);
-    // Frees a block from take(); false, changing nothing, for an address that is not the start
-    // of a live block (a block freed twice, say).
-    bool give(char* block);
+    taken take(unsigned k) {
+        const SlabLayout& l = kLayouts[k];
+        SlabHead* h = current_[k];
+        if (!h || h->live == l.capacity) [[unlikely]] {
+            h = next_current(k);
+            if (!h) return {};
+        }
+        uint64_t* bits = h->bits();
+        uint32_t w = h->cursor;
+        while (!bits[w])
+            ++w;
+        h->cursor = uint16_t(w);
+        const uint32_t n = w * 64 + uint32_t(std::countr_zero(bits[w]));
+        bits[w] &= bits[w] - 1;
+        ++h->live;
+        const bool zero = n >= h->clean_from;
+        if (zero) h->clean_from = uint16_t(n + 1);
+        return {reinterpret_cast<char*>(h) + l.first + size_t(n) * l.stride, zero};
+    }
+
+    // Frees a block of class k (class_of() its address); false, changing nothing, for an
+    // address that is not the start of a live block (a block freed twice, say).
+    bool give(char* block, unsigned k) {
+        const SlabLayout& l = kLayouts[k];
+        const uint32_t i = slab_number(block);
+        auto* h = reinterpret_cast<SlabHead*>(slab(i));
+        // Wraps to a huge offset for an address before the first block.
+        const size_t offset = size_t(block - reinterpret_cast<char*>(h)) - l.first;
+        if (offset >= size_t(l.capacity) * l.stride) return false;
+        const uint32_t n = uint32_t((offset * l.reciprocal) >> 32);
+        if (size_t(n) * l.stride != offset) return false;
+        uint64_t& word = h->bits()[n / 64];
+        const uint64_t bit = uint64_t(1) << (n % 64);
+        if (word & bit) return false;
+        word |= bit;
+        if (n / 64 < h->cursor) h->cursor = uint16_t(n / 64);
+        const bool was_full = h->live == l.capacity;
+        if (--h->live == 0 || was_full) [[unlikely]]
+            settle(i, k, was_full);
+        return true;
+    }
 
     // True when p lies in the pool's range.
     bool owns(const void* p) const {
@@ -68,10 +150,6 @@ class BlockPool {
         const uint32_t i = slab_number(p);
         return i < high_ && kind_[i] != kEmpty ? kind_[i] : kClasses;
     }
-
-    // Slabs given to a size class now, and empty slabs still held.
-    long slabs_in_use() const { return in_use_; }
-    long empty_slabs_kept() const { return kept_count_; }
 
   private:
     static constexpr uint32_t none = UINT32_MAX;
@@ -90,11 +168,15 @@ class BlockPool {
     uint32_t lowest_free();
     // Gives slab i, free, to class k; false when the system refuses the memory.
     bool open_slab(uint32_t i, unsigned k);
-    // The lowest slab class k may allocate from next (one of its partly used ones or a free one,
-    // opened), or `none`.
-    uint32_t next_slab(unsigned k);
+    // Class k's current slab is full or gone: the lowest one it may allocate from next (one of
+    // its partly used ones or a free one, opened) becomes current. Null when there is none.
+    SlabHead* next_current(unsigned k);
+    // Slab i of class k just became empty, or just stopped being full.
+    void settle(uint32_t i, unsigned k, bool was_full);
     // Slab i no longer holds blocks: it joins the empty ones.
     void release(uint32_t i);
+    // Gives the highest empty slabs back to the system until kKeptEmpty are left.
+    void trim();
 
     std::atomic<uintptr_t> base_{0};
     std::atomic<uintptr_t> span_{0}; // bytes reserved; 0 while nothing is
@@ -102,10 +184,8 @@ class BlockPool {
     uint32_t slabs_ = 0;     // slabs in the range
     uint32_t high_ = 0;      // slabs from here on were never used
     uint32_t committed_ = 0; // slabs below this one are writable
-    long in_use_ = 0;
     long kept_count_ = 0;
-    uint32_t current_[kClasses] = {none, none, none, none, none, none, none, none, none,
-                                   none, none, none, none, none, none, none, none};
+    SlabHead* current_[kClasses] = {};
     uint8_t kind_[kMaxSlabs] = {};         // the class of a slab in use, else kEmpty
     SlabSet<kMaxSlabs> kept_;              // empty, may hold old data
     SlabSet<kMaxSlabs> returned_;          // empty, given back to the system: reads as zeros

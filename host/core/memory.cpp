@@ -37,14 +37,19 @@ struct alignas(16) BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == kHeaderBytes);
 
-struct Memory {
+// Every slab head lies at the start of a 4 KiB page. The lock, the counts and the pool's own
+// fields sit half a page away from that offset: a store to one and a load of the other at the
+// same page offset make the processor wait for the store (4K aliasing), which took every call
+// from about 25 to 40 ns.
+struct alignas(4096) Memory {
+    char away_from_slab_heads[2048] = {};
     vyr::SpinLock lock;
     tally counts;
     BlockPool pool;
 };
 
-// Never destroyed (blocks may be freed during static teardown) and ready before any static
-// constructor runs.
+// All zeros (no space in the library file), never destroyed (blocks may be freed during
+// static teardown) and ready before any static constructor runs.
 constinit Memory g;
 
 using guard = std::lock_guard<vyr::SpinLock>;
@@ -218,7 +223,7 @@ VYR_EXPORT void sysmem_freeptr(void* p) {
         const unsigned k = g.pool.class_of(p);
         if (k == kClasses) return; // not a block of the pool: nothing to free
         const long size = size_of(p, k);
-        if (g.pool.give(block_of(p, k))) g.counts.in_use -= size;
+        if (g.pool.give(block_of(p, k), k)) g.counts.in_use -= size;
         return;
     }
     BlockHeader* h = header_of(p);

@@ -20,8 +20,15 @@ template <size_t Bits> class SlabSet {
     void insert(uint32_t i) {
         words_[i / 64] |= bit(i);
         summary_[i / 4096] |= bit(i / 64);
-        if (i / 4096 < low_) low_ = i / 4096;
-        if (i / 4096 >= high_) high_ = i / 4096 + 1;
+        const size_t s = i / 4096;
+        if (low_ >= high_) {
+            low_ = s;
+            high_ = s + 1;
+        } else if (s < low_) {
+            low_ = s;
+        } else if (s >= high_) {
+            high_ = s + 1;
+        }
     }
     void erase(uint32_t i) {
         uint64_t& w = words_[i / 64];
@@ -37,8 +44,7 @@ template <size_t Bits> class SlabSet {
                 const size_t w = low_ * 64 + size_t(std::countr_zero(m));
                 return uint32_t(w * 64 + size_t(std::countr_zero(words_[w])));
             }
-        low_ = kSummary;
-        high_ = 0;
+        low_ = high_ = 0;
         return none;
     }
     // The largest member, or `none`.
@@ -48,8 +54,7 @@ template <size_t Bits> class SlabSet {
                 const size_t w = (high_ - 1) * 64 + 63 - size_t(std::countl_zero(m));
                 return uint32_t(w * 64 + 63 - size_t(std::countl_zero(words_[w])));
             }
-        low_ = kSummary;
-        high_ = 0;
+        low_ = high_ = 0;
         return none;
     }
 
@@ -60,8 +65,9 @@ template <size_t Bits> class SlabSet {
 
     uint64_t words_[kWords] = {};
     uint64_t summary_[kSummary] = {};
-    // Every member's summary word lies in [low_, high_).
-    size_t low_ = kSummary;
+    // Every member's summary word lies in [low_, high_); none when low_ >= high_. All zero
+    // at first, so that a pool of these starts in zeroed memory.
+    size_t low_ = 0;
     size_t high_ = 0;
 };
 
