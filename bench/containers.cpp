@@ -175,6 +175,39 @@ void BM_QuickmapAddAndLookup(benchmark::State& state) {
     per_op(state, 2.0 * static_cast<double>(n));
 }
 
+// Filling a two-way map of n pairs (events and their records, as a file read makes them): one
+// pair a call, or the whole batch in one call.
+void QuickmapFill(benchmark::State& state, bool at_once) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> a(n), b(n);
+    std::vector<void*> firsts(n), seconds(n);
+    for (size_t i = 0; i < n; ++i) {
+        firsts[i] = &a[i];
+        seconds[i] = &b[i];
+    }
+    for (auto _ : state) {
+        vyr_quickmap* m = quickmap_new();
+        if (at_once) {
+            quickmap_add_many(m, firsts.data(), seconds.data(), static_cast<long>(n));
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                quickmap_add(m, firsts[i], seconds[i]);
+        }
+        benchmark::DoNotOptimize(m);
+        state.PauseTiming();
+        object_free(m);
+        state.ResumeTiming();
+    }
+    per_op(state, static_cast<double>(n));
+}
+
+void BM_QuickmapAdd(benchmark::State& state) {
+    QuickmapFill(state, false);
+}
+void BM_QuickmapAddMany(benchmark::State& state) {
+    QuickmapFill(state, true);
+}
+
 // Memory per item of a list filled in random time order, and per pair of a two-way map.
 void BM_Memory(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
@@ -206,6 +239,8 @@ BENCHMARK(BM_NextOfAnyItem)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_RemoveAnyItem)->SIZES;
 BENCHMARK(BM_SortAfterOneTimeChange)->SIZES;
 BENCHMARK(BM_QuickmapAddAndLookup)->SIZES;
+BENCHMARK(BM_QuickmapAdd)->SIZES;
+BENCHMARK(BM_QuickmapAddMany)->SIZES;
 BENCHMARK(BM_Memory)->SIZES->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,17 @@
 // Pairs of non-null pointers, found from either side in O(1) expected.
 //
-// The pairs sit in one dense array; two open-addressing tables hold only indices into it
-// (4 bytes a slot), so a pair costs about 16 bytes plus two small slots instead of two
-// key-value entries. Removing a pair moves the last pair into its place.
+// The pairs sit in one dense array; two open-addressing tables (linear probing) hold only
+// indices into it, 4 bytes a slot, so a pair costs about 16 bytes plus two small slots instead
+// of two key-value entries. Removing a pair moves the last pair into its place.
+//
+// At a million pairs the tables are far bigger than the caches, so what an insertion costs is
+// the number of cache lines it touches. A slot keeps, beside the pair's index, the hash bits
+// of its key that the table size leaves over (the index needs only log2(capacity) bits): a
+// probe passes over other keys' slots without reading their pairs, so adding a new pair reads
+// and writes one line of each table (and appends to the array), and a lookup reads one line of
+// a table and the pair. Filling the tables anew (growing, or adding many pairs at once) walks
+// the pairs in order and asks for the slots of pairs a few places ahead, so that the cache
+// misses overlap.
 #ifndef VYR_HOST_CONTAINERS_PAIR_MAP_H
 #define VYR_HOST_CONTAINERS_PAIR_MAP_H
 
@@ -11,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace vyr::containers {
@@ -19,128 +29,137 @@ class PairMap {
   public:
     size_t size() const { return pairs_.size(); }
 
-    // Adds the pair, replacing any pair that holds a as its first or b as its second.
+    // Adds the pair, replacing any pair that holds a as its first or b as its second. A null
+    // side makes the call do nothing.
     void add(void* a, void* b) {
         if (!a || !b) return;
-        erase_first(a);
-        erase_second(b);
         if ((pairs_.size() + 1) * 4 > capacity_ * 3) rehash(capacity_ ? capacity_ * 2 : 16);
+        uint32_t ha = hash_of(a), hb = hash_of(b);
+        bool fa = false, fb = false;
+        size_t sa = probe(firsts_.get(), 0, a, ha, &fa);
+        size_t sb = probe(seconds_.get(), 1, b, hb, &fb);
+        if (fa || fb) {
+            replace(a, b, fa ? index_in(firsts_[sa]) : npos32,
+                    fb ? index_in(seconds_[sb]) : npos32);
+            return;
+        }
         uint32_t index = static_cast<uint32_t>(pairs_.size());
         // Growing by half rather than doubling keeps the unused tail of the array smaller.
         if (pairs_.size() == pairs_.capacity())
             pairs_.reserve(pairs_.size() + pairs_.size() / 2 + 16);
-        pairs_.push_back({a, b});
-        place(firsts_.get(), 0, index);
-        place(seconds_.get(), 1, index);
+        pairs_.push_back({{a, b}});
+        firsts_[sa] = slot_for(ha, index);
+        seconds_[sb] = slot_for(hb, index);
     }
+
+    // The same pairs as add(firsts[i], seconds[i]) for every i in order: a pair of the batch
+    // survives unless a later one shares its first or its second, and a pair already held
+    // survives unless the batch holds its first as a first or its second as a second. Large
+    // batches are placed in one sweep of each table.
+    void add_many(std::span<void* const> firsts, std::span<void* const> seconds);
+
+    // Makes room for n pairs in all, so that adding up to n grows nothing.
+    void reserve(size_t n);
 
     void* second_of(void* a) const {
         size_t s = slot_of(firsts_.get(), 0, a);
-        return s == npos ? nullptr : pairs_[firsts_[s] - 1].side[1];
+        return s == npos ? nullptr : pairs_[index_in(firsts_[s])].side[1];
     }
     void* first_of(void* b) const {
         size_t s = slot_of(seconds_.get(), 1, b);
-        return s == npos ? nullptr : pairs_[seconds_[s] - 1].side[0];
+        return s == npos ? nullptr : pairs_[index_in(seconds_[s])].side[0];
     }
 
     bool erase_first(void* a) {
         size_t s = slot_of(firsts_.get(), 0, a);
         if (s == npos) return false;
-        erase_pair(firsts_[s] - 1);
+        erase_pair(index_in(firsts_[s]));
         return true;
     }
     bool erase_second(void* b) {
         size_t s = slot_of(seconds_.get(), 1, b);
         if (s == npos) return false;
-        erase_pair(seconds_[s] - 1);
+        erase_pair(index_in(seconds_[s]));
         return true;
     }
 
-    void clear() {
-        pairs_.clear();
-        pairs_.shrink_to_fit();
-        firsts_.reset();
-        seconds_.reset();
-        capacity_ = 0;
-        shift_ = 64;
-    }
+    void clear();
 
     size_t bytes_used() const {
         return pairs_.capacity() * sizeof(Pair) + 2 * capacity_ * sizeof(uint32_t);
     }
+
+    // Batches smaller than this are added one pair at a time; for tests.
+    size_t bulk_threshold = 1024;
 
   private:
     static constexpr size_t npos = static_cast<size_t>(-1);
     struct Pair {
         void* side[2];
     };
+    // A key's hash: its top `bits_` bits are its home slot, the next 32 - bits_ its tag.
+    static uint32_t hash_of(const void* key) {
+        return static_cast<uint32_t>((key_of(key) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
     size_t mask() const { return capacity_ - 1; }
-    size_t home(const void* key) const { return hash_key(key_of(key), shift_); }
-
-    // Table slots hold pair index + 1; 0 is an empty slot.
-    size_t slot_of(const uint32_t* table, int side, const void* key) const {
-        if (!key || capacity_ == 0) return npos;
-        for (size_t i = home(key);; i = (i + 1) & mask()) {
-            if (table[i] == 0) return npos;
-            if (pairs_[table[i] - 1].side[side] == key) return i;
-        }
+    size_t home_of(uint32_t h) const { return static_cast<size_t>(uint64_t{h} >> (32 - bits_)); }
+    uint32_t tag_of(uint32_t h) const {
+        return static_cast<uint32_t>(h & ((uint64_t{1} << (32 - bits_)) - 1));
     }
 
-    void place(uint32_t* table, int side, uint32_t index) {
-        size_t i = home(pairs_[index].side[side]);
-        while (table[i] != 0)
-            i = (i + 1) & mask();
-        table[i] = index + 1;
+    // A slot: 0 when empty, else the tag above the pair's index + 1 (which needs bits_ bits,
+    // since pairs never fill the table).
+    uint32_t slot_for(uint32_t h, uint32_t index) const {
+        return static_cast<uint32_t>(uint64_t{tag_of(h)} << bits_) | (index + 1);
     }
+    uint32_t index_in(uint32_t slot) const {
+        return static_cast<uint32_t>(slot & ((uint64_t{1} << bits_) - 1)) - 1;
+    }
+    uint32_t tag_in(uint32_t slot) const { return static_cast<uint32_t>(uint64_t{slot} >> bits_); }
 
-    void unplace(uint32_t* table, int side, size_t hole) {
-        // Backward shift, as in FlatMap.
-        for (size_t j = (hole + 1) & mask(); table[j] != 0; j = (j + 1) & mask()) {
-            size_t h = home(pairs_[table[j] - 1].side[side]);
-            bool in_range = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
-            if (!in_range) {
-                table[hole] = table[j];
-                hole = j;
+    static constexpr uint32_t npos32 = UINT32_MAX;
+
+    // The slot holding key (*found true), or the empty slot that ends its probe run.
+    size_t probe(const uint32_t* table, int side, const void* key, uint32_t h, bool* found) const {
+        const uint32_t tag = tag_of(h);
+        for (size_t i = home_of(h);; i = (i + 1) & mask()) {
+            uint32_t s = table[i];
+            if (s == 0) {
+                *found = false;
+                return i;
+            }
+            if (tag_in(s) == tag && pairs_[index_in(s)].side[side] == key) {
+                *found = true;
+                return i;
             }
         }
-        table[hole] = 0;
     }
+    // The slot holding key, or npos.
+    size_t slot_of(const uint32_t* table, int side, const void* key) const {
+        if (!key || capacity_ == 0) return npos;
+        bool found = false;
+        size_t i = probe(table, side, key, hash_of(key), &found);
+        return found ? i : npos;
+    }
+    // add for a pair whose first is held by pair `held_a` or whose second by `held_b`.
+    void replace(void* a, void* b, uint32_t held_a, uint32_t held_b);
+    void unplace(uint32_t* table, int side, size_t hole);
+    void retarget(uint32_t* table, int side, uint32_t from, uint32_t to);
+    void erase_pair(uint32_t index);
+    void rehash(size_t cap);
 
-    void retarget(uint32_t* table, int side, uint32_t from, uint32_t to) {
-        size_t s = slot_of(table, side, pairs_[from].side[side]);
-        table[s] = to + 1;
-    }
-
-    void erase_pair(uint32_t index) {
-        unplace(firsts_.get(), 0, slot_of(firsts_.get(), 0, pairs_[index].side[0]));
-        unplace(seconds_.get(), 1, slot_of(seconds_.get(), 1, pairs_[index].side[1]));
-        uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
-        if (index != last) {
-            retarget(firsts_.get(), 0, last, index);
-            retarget(seconds_.get(), 1, last, index);
-            pairs_[index] = pairs_[last];
-        }
-        pairs_.pop_back();
-    }
-
-    void rehash(size_t cap) {
-        firsts_ = std::make_unique<uint32_t[]>(cap);
-        seconds_ = std::make_unique<uint32_t[]>(cap);
-        capacity_ = cap;
-        shift_ = 64;
-        for (size_t c = cap; c > 1; c >>= 1)
-            --shift_;
-        for (uint32_t i = 0; i < pairs_.size(); ++i) {
-            place(firsts_.get(), 0, i);
-            place(seconds_.get(), 1, i);
-        }
-    }
+    // Tables of up to 2^kCachedBits slots (512 KiB) stay in the caches while they are filled.
+    static constexpr int kCachedBits = 17;
+    // Places the pairs from `first` on into both tables. With kUnique, no key is in a table
+    // yet. Otherwise a key already there gives its slot to the later pair, and the pair that
+    // held it is reported in `displaced` (index << 1 | the side whose slot it lost).
+    template <bool kUnique> void place_from(uint32_t first, std::vector<uint64_t>* displaced);
 
     std::vector<Pair> pairs_;
     std::unique_ptr<uint32_t[]> firsts_;
     std::unique_ptr<uint32_t[]> seconds_;
     size_t capacity_ = 0;
-    int shift_ = 64;
+    int bits_ = 0; // log2(capacity_)
 };
 
 } // namespace vyr::containers

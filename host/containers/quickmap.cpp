@@ -26,6 +26,13 @@ VYR_EXPORT void quickmap_add(vyr_quickmap* x, void* key1, void* key2) {
     if (PairMap* m = state(x)) m->add(key1, key2);
 }
 
+VYR_EXPORT void quickmap_add_many(vyr_quickmap* x, void* const* keys1, void* const* keys2, long n) {
+    PairMap* m = state(x);
+    if (!m || !keys1 || !keys2 || n <= 0) return;
+    size_t count = static_cast<size_t>(n);
+    m->add_many({keys1, count}, {keys2, count});
+}
+
 VYR_EXPORT vyr_err quickmap_lookup_key1(vyr_quickmap* x, void* key1, void** key2) {
     PairMap* m = state(x);
     void* found = m ? m->second_of(key1) : nullptr;

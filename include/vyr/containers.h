@@ -96,6 +96,13 @@ void hashtab_clear(vyr_hashtab* x);
 vyr_quickmap* quickmap_new(void);
 // Adds the pair (replacing any pair that holds key1 or key2).
 void quickmap_add(vyr_quickmap* x, void* key1, void* key2);
+// The same as quickmap_add(x, keys1[i], keys2[i]) for i = 0 to n - 1 in order, but far cheaper
+// for large n. quickmap_add removes the pair holding key1 as its first key and the one holding
+// key2 as its second, then adds (key1, key2); with a null key it does nothing. So of two pairs
+// of the batch sharing a first key (or a second key) the later wins and the earlier is gone
+// whole, a pair already held goes when the batch names its first key as a first or its second
+// key as a second, and pairs with a null key are skipped. n <= 0 adds nothing.
+void quickmap_add_many(vyr_quickmap* x, void* const* keys1, void* const* keys2, long n);
 vyr_err quickmap_lookup_key1(vyr_quickmap* x, void* key1, void** key2);
 vyr_err quickmap_lookup_key2(vyr_quickmap* x, void* key2, void** key1);
 // Removes the pair that holds key1 as its first key and the pair that holds key2 as its second.

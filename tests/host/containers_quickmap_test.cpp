@@ -1,10 +1,14 @@
-// quickmap through its C interface: both directions, replacement, dropping.
+// quickmap through its C interface: both directions, replacement, dropping, adding in bulk.
+#include "containers/pair_map.h"
+
 #include <vyr/vyr.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
+#include <utility>
+#include <vector>
 
 TEST(Quickmap, FindsEachPairFromBothSidesAndReplacesEitherSide) {
     vyr_quickmap* m = quickmap_new();
@@ -79,4 +83,139 @@ TEST(Quickmap, ManyPairsAddedAndDroppedMatchTwoMaps) {
         }
     }
     object_free(m);
+}
+
+namespace {
+
+// Keys for the batch tables: k(i) is a distinct address for each i, 0 is null.
+char g_keys[100000];
+void* k(int i) {
+    return i ? &g_keys[i] : nullptr;
+}
+
+struct Batch {
+    const char* what;
+    std::vector<std::pair<int, int>> held; // added one by one before the batch
+    std::vector<std::pair<int, int>> batch;
+};
+
+// Both maps answer alike for every key of the pool, from either side.
+void expect_same(vyr_quickmap* got, vyr_quickmap* want, int pool, const char* what) {
+    ASSERT_EQ(quickmap_getsize(got), quickmap_getsize(want)) << what;
+    for (int i = 1; i < pool; ++i) {
+        void* g = nullptr;
+        void* w = nullptr;
+        ASSERT_EQ(quickmap_lookup_key1(got, k(i), &g), quickmap_lookup_key1(want, k(i), &w))
+            << what << ", key1 " << i;
+        ASSERT_EQ(g, w) << what << ", key1 " << i;
+        ASSERT_EQ(quickmap_lookup_key2(got, k(i), &g), quickmap_lookup_key2(want, k(i), &w))
+            << what << ", key2 " << i;
+        ASSERT_EQ(g, w) << what << ", key2 " << i;
+    }
+}
+
+// A batch of n pairs over keys below `pool`, drawn so that repeats of either side are common.
+std::vector<std::pair<int, int>> random_pairs(size_t n, int pool, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::pair<int, int>> v(n);
+    for (auto& [a, b] : v) {
+        a = 1 + static_cast<int>(rng() % static_cast<unsigned>(pool - 1));
+        b = 1 + static_cast<int>(rng() % static_cast<unsigned>(pool - 1));
+        if (rng() % 50 == 0) (rng() % 2 ? a : b) = 0;
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(Quickmap, AddingManyPairsAtOnceEndsAsAddingThemOneByOne) {
+    const std::vector<Batch> cases = {
+        {"nothing into nothing", {}, {}},
+        {"nothing into a map holding pairs", {{1, 2}, {3, 4}}, {}},
+        {"distinct pairs", {}, {{1, 2}, {3, 4}, {5, 6}}},
+        {"the same first key twice: the later pair wins", {}, {{1, 2}, {1, 3}}},
+        {"the same second key twice", {}, {{1, 2}, {3, 2}}},
+        {"the same pair twice", {}, {{1, 2}, {1, 2}}},
+        {"a chain of replacements", {}, {{1, 2}, {3, 2}, {3, 4}, {5, 4}, {1, 6}}},
+        {"a key seen first as a first, then as a second", {}, {{1, 2}, {3, 1}, {2, 3}}},
+        {"null keys are skipped", {{7, 8}}, {{0, 2}, {7, 0}, {0, 0}, {1, 2}}},
+        {"a pair already held, again", {{1, 2}, {3, 4}}, {{1, 2}}},
+        {"pairs held lose to the batch on either side", {{1, 2}, {3, 4}, {5, 6}}, {{1, 9}, {8, 4}}},
+        {"a held pair's key on the other side replaces nothing", {{1, 2}}, {{2, 1}, {10, 11}}},
+        {"a batch pair replaced by a later one that a held pair shares",
+         {{5, 6}},
+         {{1, 6}, {1, 2}, {5, 7}}},
+    };
+    for (size_t threshold : {size_t{0}, size_t{1024}}) {
+        for (const Batch& c : cases) {
+            vyr::containers::PairMap bulk;
+            vyr_quickmap* want = quickmap_new();
+            bulk.bulk_threshold = threshold;
+            for (auto [a, b] : c.held) {
+                bulk.add(k(a), k(b));
+                quickmap_add(want, k(a), k(b));
+            }
+            std::vector<void*> firsts, seconds;
+            for (auto [a, b] : c.batch) {
+                firsts.push_back(k(a));
+                seconds.push_back(k(b));
+                quickmap_add(want, k(a), k(b));
+            }
+            bulk.add_many(firsts, seconds);
+            ASSERT_EQ(bulk.size(), static_cast<size_t>(quickmap_getsize(want))) << c.what;
+            for (int i = 1; i < 12; ++i) {
+                void* w = nullptr;
+                quickmap_lookup_key1(want, k(i), &w);
+                ASSERT_EQ(bulk.second_of(k(i)), w) << c.what << ", key1 " << i;
+                quickmap_lookup_key2(want, k(i), &w);
+                ASSERT_EQ(bulk.first_of(k(i)), w) << c.what << ", key2 " << i;
+            }
+            object_free(want);
+        }
+    }
+}
+
+// Large batches, into an empty map and into one already holding pairs, with many repeats or
+// few, into tables small and large (filled region by region); then the map is edited further,
+// which finds out any slot the batch left wrong.
+TEST(Quickmap, ALargeBatchWithRepeatsEndsAsOneByOneAndStaysSound) {
+    struct Case {
+        size_t held, n;
+        int pool;
+    };
+    for (auto [held, n, pool] : {Case{0, 1500, 20000}, Case{3000, 1500, 20000},
+                                 Case{0, 70000, 20000}, Case{3000, 70000, 100000}}) {
+        vyr_quickmap* got = quickmap_new();
+        vyr_quickmap* want = quickmap_new();
+        for (auto [a, b] : random_pairs(held, pool, 1)) {
+            quickmap_add(got, k(a), k(b));
+            quickmap_add(want, k(a), k(b));
+        }
+        std::vector<void*> firsts, seconds;
+        for (auto [a, b] : random_pairs(n, pool, 2)) {
+            firsts.push_back(k(a));
+            seconds.push_back(k(b));
+            quickmap_add(want, k(a), k(b));
+        }
+        quickmap_add_many(got, firsts.data(), seconds.data(), static_cast<long>(n));
+        expect_same(got, want, pool, "after the batch");
+        std::mt19937 rng(3);
+        for (int step = 0; step < 20000; ++step) {
+            void* a = k(1 + static_cast<int>(rng() % (pool - 1)));
+            void* b = k(1 + static_cast<int>(rng() % (pool - 1)));
+            if (rng() % 2) {
+                quickmap_drop(got, a, b);
+                quickmap_drop(want, a, b);
+            } else {
+                quickmap_add(got, a, b);
+                quickmap_add(want, a, b);
+            }
+        }
+        expect_same(got, want, pool, "after more edits");
+        quickmap_add_many(got, firsts.data(), seconds.data(), 0);
+        quickmap_add_many(got, nullptr, seconds.data(), 5);
+        EXPECT_EQ(quickmap_getsize(got), quickmap_getsize(want));
+        object_free(got);
+        object_free(want);
+    }
 }
