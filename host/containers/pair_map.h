@@ -148,8 +148,8 @@ class PairMap {
     void erase_pair(uint32_t index);
     void rehash(size_t cap);
 
-    // Tables of up to 2^kCachedBits slots (512 KiB) stay in the caches while they are filled.
-    static constexpr int kCachedBits = 17;
+    // Tables of up to 2^kCachedBits slots (1 MiB) stay in the caches while they are filled.
+    static constexpr int kCachedBits = 18;
     // Places the pairs from `first` on into both tables. With kUnique, no key is in a table
     // yet. Otherwise a key already there gives its slot to the later pair, and the pair that
     // held it is reported in `displaced` (index << 1 | the side whose slot it lost).
