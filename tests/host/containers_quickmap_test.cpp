@@ -219,3 +219,41 @@ TEST(Quickmap, ALargeBatchWithRepeatsEndsAsOneByOneAndStaysSound) {
         object_free(want);
     }
 }
+
+// Tables far past the caches are filled another way, both when growing pair by pair and when a
+// batch comes: every pair is found there as well.
+TEST(Quickmap, PairsPastTheCachesAreFoundAfterGrowingAndAfterABatch) {
+    const size_t held = 200000, replaced = 1000, fresh = 250000;
+    std::vector<char> keys(held * 2 + replaced + fresh * 2);
+    auto key = [&](size_t i) { return static_cast<void*>(&keys[i]); };
+    auto x = [&](size_t i) { return key(i); };
+    auto y = [&](size_t i) { return key(held + i); };
+    auto z = [&](size_t i) { return key(2 * held + i); };
+    auto u = [&](size_t j) { return key(2 * held + replaced + j); };
+    auto v = [&](size_t j) { return key(2 * held + replaced + fresh + j); };
+    vyr_quickmap* m = quickmap_new();
+    for (size_t i = 0; i < held; ++i)
+        quickmap_add(m, x(i), y(i));
+    std::vector<void*> firsts, seconds;
+    for (size_t i = 0; i < replaced; ++i) {
+        firsts.push_back(x(i));
+        seconds.push_back(z(i));
+    }
+    for (size_t j = 0; j < fresh; ++j) {
+        firsts.push_back(u(j));
+        seconds.push_back(v(j));
+    }
+    quickmap_add_many(m, firsts.data(), seconds.data(), static_cast<long>(firsts.size()));
+    ASSERT_EQ(quickmap_getsize(m), static_cast<long>(held + fresh));
+    void* found = nullptr;
+    for (size_t i = 0; i < held; ++i) {
+        ASSERT_EQ(quickmap_lookup_key1(m, x(i), &found), 0) << i;
+        ASSERT_EQ(found, i < replaced ? z(i) : y(i)) << i;
+        ASSERT_EQ(quickmap_lookup_key2(m, y(i), &found) == 0, i >= replaced) << i;
+    }
+    for (size_t j = 0; j < fresh; ++j) {
+        ASSERT_EQ(quickmap_lookup_key2(m, v(j), &found), 0) << j;
+        ASSERT_EQ(found, u(j)) << j;
+    }
+    object_free(m);
+}
