@@ -54,14 +54,28 @@ std::vector<long> random_indices(size_t n) {
     return v;
 }
 
-void InsertSorted(benchmark::State& state, bool shuffled) {
+enum class Fill { sorted, append, append_many };
+
+// Filling a list with n events, given in time order or shuffled: by sorted insertion, by one
+// append a call (events in time order, as a file read gives them), or all in one call.
+void FillList(benchmark::State& state, bool shuffled, Fill how) {
     const size_t n = static_cast<size_t>(state.range(0));
     std::vector<Event> events = make_events(n, shuffled);
+    std::vector<void*> items(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = &events[i];
     for (auto _ : state) {
         vyr_linklist* l = linklist_new();
         linklist_flags(l, VYR_LINKLIST_DONTFREE);
-        for (Event& e : events)
-            linklist_insert_sorted(l, &e, earlier);
+        if (how == Fill::append_many) {
+            linklist_append_many(l, items.data(), static_cast<long>(n));
+        } else {
+            for (void* e : items)
+                if (how == Fill::sorted)
+                    linklist_insert_sorted(l, e, earlier);
+                else
+                    linklist_append(l, e);
+        }
         benchmark::DoNotOptimize(l);
         state.PauseTiming();
         object_free(l);
@@ -71,10 +85,16 @@ void InsertSorted(benchmark::State& state, bool shuffled) {
 }
 
 void BM_InsertSortedRandomOrder(benchmark::State& state) {
-    InsertSorted(state, true);
+    FillList(state, true, Fill::sorted);
 }
 void BM_InsertSortedTimeOrder(benchmark::State& state) {
-    InsertSorted(state, false);
+    FillList(state, false, Fill::sorted);
+}
+void BM_Append(benchmark::State& state) {
+    FillList(state, false, Fill::append);
+}
+void BM_AppendMany(benchmark::State& state) {
+    FillList(state, false, Fill::append_many);
 }
 
 void BM_GetIndex(benchmark::State& state) {
@@ -233,6 +253,8 @@ void BM_Memory(benchmark::State& state) {
 #define SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_InsertSortedRandomOrder)->SIZES;
 BENCHMARK(BM_InsertSortedTimeOrder)->SIZES;
+BENCHMARK(BM_Append)->SIZES;
+BENCHMARK(BM_AppendMany)->SIZES;
 BENCHMARK(BM_GetIndex)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_NextWalk)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_NextOfAnyItem)->Arg(10000)->Arg(100000)->Arg(1000000);

@@ -53,6 +53,12 @@ VYR_EXPORT long linklist_append(vyr_linklist* x, void* item) {
     return l ? as_index(l->list.append(item)) : -1;
 }
 
+VYR_EXPORT long linklist_append_many(vyr_linklist* x, void* const* items, long n) {
+    LinkList* l = state(x);
+    if (!l || !items || n <= 0) return 0;
+    return static_cast<long>(l->list.append_many({items, static_cast<size_t>(n)}));
+}
+
 VYR_EXPORT long linklist_insert_sorted(vyr_linklist* x, void* item, vyr_cmpfn cmp) {
     LinkList* l = state(x);
     if (!l || !cmp) return -1;

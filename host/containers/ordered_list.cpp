@@ -381,17 +381,7 @@ void OrderedList::insert_into(Pos pos, void* item, size_t index) {
     if (leaf->n == Leaf::kMax) {
         if (leaf == tail_ && off == leaf->n) {
             // Appending: start a fresh leaf, so lists built in order fill their leaves.
-            Leaf* fresh = make_leaf();
-            fresh->n = 0;
-            fresh->prev = leaf;
-            fresh->next = nullptr;
-            leaf->next = fresh;
-            tail_ = fresh;
-            if (leaf->parent)
-                insert_child(leaf->parent, leaf, fresh, 0, true);
-            else
-                set_root_over(leaf, fresh, 0, true);
-            leaf = fresh;
+            leaf = start_tail_leaf();
             off = 0;
         } else {
             split_leaf(leaf);
@@ -414,6 +404,55 @@ void OrderedList::insert_into(Pos pos, void* item, size_t index) {
     ++version_;
     // Callers often go on to the new item's neighbours or index.
     remember(item, {leaf, off}, index);
+}
+
+OrderedList::Leaf* OrderedList::start_tail_leaf() {
+    Leaf* leaf = tail_;
+    Leaf* fresh = make_leaf();
+    fresh->n = 0;
+    fresh->prev = leaf;
+    fresh->next = nullptr;
+    leaf->next = fresh;
+    tail_ = fresh;
+    if (leaf->parent)
+        insert_child(leaf->parent, leaf, fresh, 0, true);
+    else
+        set_root_over(leaf, fresh, 0, true);
+    return fresh;
+}
+
+size_t OrderedList::append_many(std::span<void* const> items) {
+    Leaf* leaf = tail_;
+    size_t counted = leaf->n; // items of `leaf` that its ancestors' counts include
+    // The counts and first items above a leaf are brought up to date once per leaf.
+    auto settle = [&] {
+        if (leaf->n == counted) return;
+        add_count(leaf, static_cast<long>(leaf->n - counted));
+        if (counted == 0) refresh_first(leaf);
+    };
+    size_t added = 0;
+    for (void* item : items) {
+        // Only the map or the address ranges are consulted here, never the counts.
+        if (!item || contains(item)) continue;
+        if (leaf->n == Leaf::kMax) {
+            settle();
+            leaf = start_tail_leaf();
+            counted = 0;
+        }
+        if (indexed_)
+            where_.insert_or_assign(key_of(item), place_of(leaf->id, leaf->n));
+        else
+            cover(reinterpret_cast<uintptr_t>(item));
+        leaf->items[leaf->n++] = item;
+        size_ += 1;
+        added += 1;
+    }
+    settle();
+    if (added) {
+        ++version_;
+        remember(leaf->items[leaf->n - 1], {leaf, leaf->n - 1u}, size_ - 1);
+    }
+    return added;
 }
 
 // Adds delta to the count of node in every ancestor.

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace vyr::containers {
@@ -44,6 +45,10 @@ class OrderedList {
 
     // Each insert refuses (returns npos) a null item or one already in the list.
     size_t append(void* item) { return insert_at(item, size_); }
+    // Appends the items in order, each refused as append would refuse it (null, or in the list
+    // already, counting those appended earlier in the same call). Fills leaves directly, so a
+    // batch costs far less than one call per item. Returns the number appended.
+    size_t append_many(std::span<void* const> items);
     // index > size appends.
     size_t insert_at(void* item, size_t index);
     // After every item that item does not come before: equal items keep insertion order.
@@ -99,6 +104,7 @@ class OrderedList {
     void build_index() const;
 
     void insert_into(Pos pos, void* item, size_t index);
+    Leaf* start_tail_leaf(); // after a full tail
     void erase_from(Pos pos);
     void add_count(Leaf* leaf, long delta);
     void refresh_first(Leaf* leaf);

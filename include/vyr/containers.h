@@ -32,6 +32,11 @@ vyr_linklist* linklist_new(void);
 void linklist_flags(vyr_linklist* x, long flags);
 // Appends; returns the new index, or -1 when the item is null or already in the list.
 long linklist_append(vyr_linklist* x, void* item);
+// Appends items[0] to items[n - 1] in order, skipping each one linklist_append would refuse
+// (null, or in the list already, which counts one appended earlier in the same call). Returns
+// the number appended (0 when n <= 0). The same list as n calls of linklist_append, for far
+// less: the items go into the list's leaves directly.
+long linklist_append_many(vyr_linklist* x, void* const* items, long n);
 // Inserts at the place given by cmp (true when the first argument comes first), after every
 // item that the new one does not come before: equal items keep their order of insertion.
 // Returns the new index, or -1. Time O(log n) for a list kept in order by this call.

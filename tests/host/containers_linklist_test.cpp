@@ -189,3 +189,23 @@ TEST(Linklist, RefusesWhatItCannotHold) {
     EXPECT_EQ(linklist_deleteobject(h.list, nullptr), -1);
     EXPECT_EQ(linklist_getsize(nullptr), 0);
 }
+
+TEST(Linklist, AppendingManyCountsWhatItAppendedAndRefusesTheRest) {
+    ListHolder h;
+    linklist_flags(h.list, VYR_LINKLIST_DONTFREE);
+    Event a{{}, 1}, b{{}, 2}, c{{}, 3};
+    void* batch[] = {&a, nullptr, &b, &a, &c};
+    EXPECT_EQ(linklist_append_many(h.list, batch, 5), 3);
+    EXPECT_EQ(linklist_append_many(h.list, batch, 5), 0);
+    EXPECT_EQ(linklist_append_many(h.list, batch, 0), 0);
+    EXPECT_EQ(linklist_append_many(h.list, batch, -4), 0);
+    EXPECT_EQ(linklist_append_many(h.list, nullptr, 5), 0);
+    EXPECT_EQ(linklist_append_many(nullptr, batch, 5), 0);
+    ASSERT_EQ(linklist_getsize(h.list), 3);
+    EXPECT_EQ(linklist_getindex(h.list, 0), &a);
+    EXPECT_EQ(linklist_getindex(h.list, 1), &b);
+    EXPECT_EQ(linklist_getindex(h.list, 2), &c);
+    void* last = nullptr;
+    EXPECT_EQ(linklist_last(h.list, &last), 2);
+    EXPECT_EQ(last, &c);
+}

@@ -337,3 +337,72 @@ TEST(OrderedList, AListEmptiedByRemovalsRefusesRepeatsOfItsNewItems) {
     EXPECT_EQ(list.index_of(&items[42]), 42u);
     EXPECT_TRUE(list.check());
 }
+
+// Appending a batch gives the list that one append per item gives, with the same refusals,
+// whether the list was empty or not, knew its items' places or not, and wherever the
+// batch's items lie in memory; and the list stays sound for the edits that follow.
+TEST(OrderedList, AppendingManyAtOnceEndsAsAppendingOneByOne) {
+    std::vector<Item> pool(80000);
+    std::vector<void*> up;
+    for (Item& it : pool)
+        up.push_back(&it);
+    auto run = [&](size_t from, size_t n) {
+        return std::vector<void*>(up.begin() + static_cast<long>(from),
+                                  up.begin() + static_cast<long>(from + n));
+    };
+    std::vector<void*> shuffled = run(0, 5000);
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    std::vector<void*> down(up.rend() - 3000, up.rend());
+    std::vector<void*> repeats = {up[0], nullptr, up[1], up[0], up[2], up[1], nullptr};
+    std::vector<void*> held_again = run(100, 400); // half of them in the list before
+    held_again.insert(held_again.end(), held_again.begin(), held_again.begin() + 50);
+    struct Case {
+        const char* what;
+        size_t held; // items up[0..held) appended one by one first
+        bool placed; // the list looks one up by pointer first, so it knows every place
+        std::vector<void*> batch;
+    };
+    const std::vector<Case> cases = {
+        {"nothing into nothing", 0, false, {}},
+        {"nothing into a list", 300, true, {}},
+        {"repeats and nulls", 0, false, repeats},
+        {"repeats of items held", 3, true, repeats},
+        {"items held, some of them twice", 300, false, held_again},
+        {"the same, places known", 300, true, held_again},
+        {"leaves and then inner nodes filled", 300, false, run(300, 70000)},
+        {"after a full leaf", 256, false, run(256, 1000)},
+        {"addresses going down", 0, false, down},
+        {"scattered addresses", 200, false, shuffled},
+        {"scattered, places known", 200, true, shuffled},
+    };
+    for (const Case& c : cases) {
+        OrderedList bulk, one;
+        for (size_t i = 0; i < c.held; ++i) {
+            bulk.append(up[i]);
+            one.append(up[i]);
+        }
+        if (c.placed && c.held) {
+            ASSERT_EQ(bulk.index_of(up[c.held - 1]), c.held - 1);
+        }
+        size_t appended = 0;
+        for (void* it : c.batch)
+            appended += one.append(it) != OrderedList::npos;
+        ASSERT_EQ(bulk.append_many(c.batch), appended) << c.what;
+        ASSERT_TRUE(bulk.check()) << c.what;
+        std::vector<void*> got, want;
+        bulk.for_each([&](void* it) { got.push_back(it); });
+        one.for_each([&](void* it) { want.push_back(it); });
+        ASSERT_EQ(got, want) << c.what;
+        if (!want.empty()) {
+            size_t mid = want.size() / 2;
+            EXPECT_EQ(bulk.at(mid), want[mid]) << c.what;
+            EXPECT_EQ(bulk.index_of(want[mid]), mid) << c.what;
+            EXPECT_EQ(bulk.last(), want.back()) << c.what;
+            EXPECT_EQ(bulk.append(want[mid]), OrderedList::npos) << c.what;
+            EXPECT_TRUE(bulk.remove(want[mid])) << c.what;
+            EXPECT_EQ(bulk.remove_at(0), want[0]) << c.what;
+        }
+        EXPECT_EQ(bulk.insert_at(&pool.back(), 1), std::min<size_t>(1, bulk.size())) << c.what;
+        EXPECT_TRUE(bulk.check()) << c.what;
+    }
+}
