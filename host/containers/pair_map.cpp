@@ -137,7 +137,10 @@ void PairMap::add_many(std::span<void* const> firsts, std::span<void* const> sec
 }
 
 void PairMap::reserve(size_t n) {
-    if (n > pairs_.capacity()) pairs_.reserve(n);
+    // At least by half, as add grows it: batches one after another must not copy the array
+    // each time.
+    if (n > pairs_.capacity())
+        pairs_.reserve(std::max(n, pairs_.capacity() + pairs_.capacity() / 2));
     if (n * 4 <= capacity_ * 3) return;
     size_t cap = 16;
     while (n * 4 > cap * 3)
