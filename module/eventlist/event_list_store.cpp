@@ -1,5 +1,6 @@
 // The list's events: add and adoption, clone, hanging-note completion, removal, clear, dump.
 #include <algorithm>
+#include <vector>
 
 #include "eventlist/event_list.h"
 #include "eventlist/event_list_methods.h"
@@ -94,22 +95,33 @@ long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
     ++x->busy;
     void* last = nullptr;
     linklist_last(x->ordered_events, &last);
-    long done = 0;
+    // Records, order and identities each go in as one batch: the list's leaves are filled
+    // directly and the map's tables are swept once instead of jumped about for every event.
+    std::vector<void*> records;
+    records.reserve(in_time_order.size());
+    bool behind_last = true; // every record at or after the one before it, and after `last`
+    const list_event* previous = static_cast<const list_event*>(last);
     for (seq_event* e : in_time_order) {
         list_event* r = list_event_new();
         if (!r) break;
         for (int i = 0; i < LE_COUNT; ++i)
             r->v[i] = static_cast<double>(e->v[i]);
-        if (!last || !list_event_earlier(r, last)) {
-            linklist_append(x->ordered_events, r);
-            last = r;
-        } else {
-            insert_in_time_order(x->ordered_events, r);
-        }
-        quickmap_add(x->identity_map, e, r);
+        if (previous && list_event_earlier(r, const_cast<list_event*>(previous)))
+            behind_last = false;
+        previous = r;
+        records.push_back(r);
         event_list_note_duration(x, r);
-        ++done;
     }
+    const auto done = static_cast<long>(records.size());
+    if (behind_last) {
+        linklist_append_many(x->ordered_events, records.data(), done);
+    } else {
+        for (void* r : records)
+            insert_in_time_order(x->ordered_events, static_cast<list_event*>(r));
+    }
+    static_assert(sizeof(seq_event*) == sizeof(void*));
+    quickmap_add_many(x->identity_map, reinterpret_cast<void* const*>(in_time_order.data()),
+                      records.data(), done);
     for (seq_event* e : hanging)
         if (list_event* r = event_list_record_of(x, e)) hanging_notes_register(x, r, e);
     --x->busy;

@@ -134,8 +134,9 @@ void sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_ord
     // In time order behind the last event, appending is the sorted insertion: only the first
     // one needs comparing (a million events scattered in memory are not read again).
     if (!last || !seq_event_earlier(in_time_order.front(), last)) {
-        for (seq_event* e : in_time_order)
-            linklist_append(x->events, e);
+        static_assert(sizeof(seq_event*) == sizeof(void*));
+        linklist_append_many(x->events, reinterpret_cast<void* const*>(in_time_order.data()),
+                             static_cast<long>(in_time_order.size()));
         return;
     }
     for (seq_event* e : in_time_order)
