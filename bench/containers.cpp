@@ -140,6 +140,26 @@ void BM_NextOfAnyItem(benchmark::State& state) {
     object_free(l);
 }
 
+// The first lookup of an item by pointer in a list filled by appends, which builds the list's
+// map of its items' places: per item.
+void BM_FirstLookupAfterAppends(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    std::vector<Event> events = make_events(n, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vyr_linklist* l = linklist_new();
+        linklist_flags(l, VYR_LINKLIST_DONTFREE);
+        for (Event& e : events)
+            linklist_append(l, &e);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(linklist_objptr2index(l, &events[n / 2]));
+        state.PauseTiming();
+        object_free(l);
+        state.ResumeTiming();
+    }
+    per_op(state, static_cast<double>(n));
+}
+
 // Removing every item, in random order.
 void BM_RemoveAnyItem(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
@@ -258,6 +278,7 @@ BENCHMARK(BM_AppendMany)->SIZES;
 BENCHMARK(BM_GetIndex)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_NextWalk)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_NextOfAnyItem)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_FirstLookupAfterAppends)->SIZES;
 BENCHMARK(BM_RemoveAnyItem)->SIZES;
 BENCHMARK(BM_SortAfterOneTimeChange)->SIZES;
 BENCHMARK(BM_QuickmapAddAndLookup)->SIZES;
