@@ -45,44 +45,54 @@ void note_batch::end(int32_t pitch, int64_t time) {
     e->v[P_DUR] = int32_t(std::clamp<int64_t>(duration, 0, INT32_MAX));
 }
 
-std::vector<uint32_t> note_batch::time_order() const {
+std::vector<seq_event*> note_batch::time_order() const {
     const size_t n = events_.size();
     // Sort keys: the time (sign bit flipped, so that unsigned order is time order) above the
     // index in file order, which makes every key distinct and the merge stable.
     std::vector<uint64_t> keys(n);
-    std::vector<size_t> run_starts;
+    std::vector<size_t> run_ends;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t t = uint32_t(events_[i]->v[P_TIME]) ^ 0x80000000u;
         keys[i] = (uint64_t(t) << 32) | i;
-        if (i == 0 || keys[i] < keys[i - 1]) run_starts.push_back(i);
+        if (i > 0 && keys[i] < keys[i - 1]) run_ends.push_back(i);
     }
-    run_starts.push_back(n);
-    // Each track chunk is a run in time order: merging neighbouring runs pass after pass costs
-    // O(n log runs), a few passes for the usual dozen or so tracks.
-    std::vector<uint64_t> merged(n);
-    while (run_starts.size() > 2) {
-        std::vector<size_t> next_starts;
-        size_t k = 0;
-        for (; k + 2 < run_starts.size(); k += 2) {
-            std::merge(keys.begin() + long(run_starts[k]), keys.begin() + long(run_starts[k + 1]),
-                       keys.begin() + long(run_starts[k + 1]),
-                       keys.begin() + long(run_starts[k + 2]),
-                       merged.begin() + long(run_starts[k]));
-            next_starts.push_back(run_starts[k]);
-        }
-        if (k + 1 < run_starts.size()) {
-            std::copy(keys.begin() + long(run_starts[k]), keys.begin() + long(run_starts[k + 1]),
-                      merged.begin() + long(run_starts[k]));
-            next_starts.push_back(run_starts[k]);
-        }
-        next_starts.push_back(n);
-        keys.swap(merged);
-        run_starts.swap(next_starts);
+    run_ends.push_back(n);
+    // Each track chunk is a run in time order. They are merged in one pass through a tree of
+    // losers over the runs' first keys: log2(runs) comparisons an event.
+    const size_t runs = run_ends.size();
+    size_t leaves = 1;
+    while (leaves < runs)
+        leaves *= 2;
+    constexpr uint64_t spent = UINT64_MAX; // a run with nothing left (no key is this large)
+    std::vector<size_t> next(leaves, 0), end(leaves, 0);
+    std::vector<uint64_t> head(leaves, spent);
+    for (size_t r = 0; r < runs; ++r) {
+        next[r] = r == 0 ? 0 : run_ends[r - 1];
+        end[r] = run_ends[r];
+        head[r] = keys[next[r]];
     }
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(keys[i]);
-    return order;
+    // loser[node] for the inner nodes 1 .. leaves-1; loser[0] the overall winner.
+    std::vector<size_t> loser(leaves, 0);
+    std::vector<size_t> winner(2 * leaves);
+    for (size_t r = 0; r < leaves; ++r)
+        winner[leaves + r] = r;
+    for (size_t node = leaves - 1; node >= 1; --node) {
+        const size_t a = winner[2 * node], b = winner[2 * node + 1];
+        const bool a_wins = head[a] < head[b];
+        winner[node] = a_wins ? a : b;
+        loser[node] = a_wins ? b : a;
+    }
+    loser[0] = winner[1];
+    std::vector<seq_event*> ordered(n);
+    for (size_t k = 0; k < n; ++k) {
+        size_t w = loser[0];
+        ordered[k] = events_[uint32_t(head[w])];
+        head[w] = ++next[w] < end[w] ? keys[next[w]] : spent;
+        for (size_t node = (w + leaves) / 2; node >= 1; node /= 2)
+            if (head[loser[node]] < head[w]) std::swap(loser[node], w);
+        loser[0] = w;
+    }
+    return ordered;
 }
 
 void note_batch::commit(sequencer* x) {
@@ -96,10 +106,7 @@ void note_batch::commit(sequencer* x) {
     if (in_order_) {
         ordered.swap(events_);
     } else {
-        const std::vector<uint32_t> order = time_order();
-        ordered.resize(order.size());
-        for (size_t k = 0; k < order.size(); ++k)
-            ordered[k] = events_[order[k]];
+        ordered = time_order();
         events_.clear();
     }
     const auto kept = size_t(event_list_load(x->shared_list, ordered, hanging));

@@ -31,8 +31,8 @@ class note_batch {
 
   private:
     static constexpr int32_t no_note = -1;
-    // Event indices in time order (file order within equal times).
-    std::vector<uint32_t> time_order() const;
+    // The events in time order (file order within equal times).
+    std::vector<seq_event*> time_order() const;
 
     std::vector<seq_event*> events_; // file order
     // Hanging notes per pitch value (a data byte: 0 to 255), oldest first, as a singly linked
