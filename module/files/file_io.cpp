@@ -46,6 +46,12 @@ int file_io::refill_and_read() {
     return buffer_[size_t(cursor_++)];
 }
 
+long file_io::size() const {
+    long bytes = -1;
+    if (!handle_ || sysfile_geteof(handle_, &bytes) != 0) return -1;
+    return bytes;
+}
+
 long file_io::read_bytes(uint8_t* dest, long count) {
     long got = 0;
     while (got < count) {

@@ -55,6 +55,8 @@ class file_io {
     // Writes out the buffer, then moves to pos bytes from the start.
     void seek(long pos);
 
+    // The size of the open file in bytes, or -1 when it cannot be told.
+    long size() const;
     bool ended() const { return ended_; }
     // The first error of a write, seek or close (0 when all went well).
     vyr_err write_error() const { return write_error_; }

@@ -7,6 +7,7 @@
 #include "eventlist/event_list.h"
 #include "sequencer/sequencer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -118,6 +119,10 @@ read_result midi_reader::read_header() {
     sequencer_clear(x_);
     x_->loading = 1;
     gathering_ = may_gather(x_);
+    // The shortest note takes 3 bytes (a one-byte delta and two data bytes under running
+    // status), so a file holds at most a third of its size in notes (room past 2^26 notes is
+    // made as they come).
+    if (gathering_) batch_.expect(std::min(size_t(std::max(f_.size(), 0L)) / 3, size_t(1) << 26));
     return read_result::done;
 }
 

@@ -2,6 +2,7 @@
 #include "files/note_batch.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 
 #include "eventlist/event_list.h"
@@ -11,21 +12,34 @@ note_batch::note_batch() {
     std::fill(std::begin(tail_), std::end(tail_), no_note);
 }
 
-note_batch::~note_batch() {
-    for (seq_event* e : events_)
-        sysmem_freeptr(e);
+void note_batch::expect(size_t notes) {
+    try {
+        notes_.reserve(notes);
+        keys_.reserve(notes);
+        next_.reserve(notes);
+    } catch (const std::bad_alloc&) {
+        // Growing as it goes still works.
+    }
 }
 
 bool note_batch::start(const int32_t values[P_COUNT]) {
-    if (events_.size() >= uint32_t(INT32_MAX)) return false;
-    auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
-    if (!e) return false;
-    std::copy(values, values + P_COUNT, e->v);
-    if (!events_.empty() && events_.back()->v[P_TIME] > e->v[P_TIME]) in_order_ = false;
-    const auto index = int32_t(events_.size());
-    events_.push_back(e);
-    next_.push_back(no_note);
-    const auto pitch = size_t(uint8_t(e->v[P_PITCH]));
+    if (notes_.size() >= uint32_t(INT32_MAX)) return false;
+    const auto index = int32_t(notes_.size());
+    const uint32_t t = uint32_t(values[P_TIME]) ^ 0x80000000u;
+    const uint64_t key = (uint64_t(t) << 32) | uint32_t(index);
+    try {
+        notes_.emplace_back();
+        keys_.push_back(key);
+        next_.push_back(no_note);
+    } catch (const std::bad_alloc&) {
+        notes_.resize(size_t(index));
+        keys_.resize(size_t(index));
+        next_.resize(size_t(index));
+        return false;
+    }
+    std::copy(values, values + P_COUNT, notes_.back().v);
+    if (index > 0 && key < keys_[size_t(index) - 1]) in_order_ = false;
+    const auto pitch = size_t(uint8_t(values[P_PITCH]));
     if (tail_[pitch] == no_note)
         head_[pitch] = index;
     else
@@ -40,25 +54,19 @@ void note_batch::end(int32_t pitch, int64_t time) {
     if (oldest == no_note) return;
     head_[p] = next_[size_t(oldest)];
     if (head_[p] == no_note) tail_[p] = no_note;
-    seq_event* e = events_[size_t(oldest)];
-    const int64_t duration = time - e->v[P_TIME];
-    e->v[P_DUR] = int32_t(std::clamp<int64_t>(duration, 0, INT32_MAX));
+    int32_t* v = notes_[size_t(oldest)].v;
+    const int64_t duration = time - v[P_TIME];
+    v[P_DUR] = int32_t(std::clamp<int64_t>(duration, 0, INT32_MAX));
 }
 
-std::vector<seq_event*> note_batch::time_order() const {
-    const size_t n = events_.size();
-    // Sort keys: the time (sign bit flipped, so that unsigned order is time order) above the
-    // index in file order, which makes every key distinct and the merge stable.
-    std::vector<uint64_t> keys(n);
+std::vector<uint32_t> note_batch::time_order() const {
+    const size_t n = keys_.size();
     std::vector<size_t> run_ends;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t t = uint32_t(events_[i]->v[P_TIME]) ^ 0x80000000u;
-        keys[i] = (uint64_t(t) << 32) | i;
-        if (i > 0 && keys[i] < keys[i - 1]) run_ends.push_back(i);
-    }
+    for (size_t i = 1; i < n; ++i)
+        if (keys_[i] < keys_[i - 1]) run_ends.push_back(i);
     run_ends.push_back(n);
     // Each track chunk is a run in time order. They are merged in one pass through a tree of
-    // losers over the runs' first keys: log2(runs) comparisons an event.
+    // losers over the runs' first keys: log2(runs) comparisons an event, without branches.
     const size_t runs = run_ends.size();
     size_t leaves = 1;
     while (leaves < runs)
@@ -69,7 +77,7 @@ std::vector<seq_event*> note_batch::time_order() const {
     for (size_t r = 0; r < runs; ++r) {
         next[r] = r == 0 ? 0 : run_ends[r - 1];
         end[r] = run_ends[r];
-        head[r] = keys[next[r]];
+        head[r] = keys_[next[r]];
     }
     // loser[node] for the inner nodes 1 .. leaves-1; loser[0] the overall winner.
     std::vector<size_t> loser(leaves, 0);
@@ -83,39 +91,61 @@ std::vector<seq_event*> note_batch::time_order() const {
         loser[node] = a_wins ? b : a;
     }
     loser[0] = winner[1];
-    std::vector<seq_event*> ordered(n);
+    std::vector<uint32_t> order(n);
     for (size_t k = 0; k < n; ++k) {
         size_t w = loser[0];
-        ordered[k] = events_[uint32_t(head[w])];
-        head[w] = ++next[w] < end[w] ? keys[next[w]] : spent;
-        for (size_t node = (w + leaves) / 2; node >= 1; node /= 2)
-            if (head[loser[node]] < head[w]) std::swap(loser[node], w);
+        order[k] = uint32_t(head[w]);
+        head[w] = ++next[w] < end[w] ? keys_[next[w]] : spent;
+        for (size_t node = (w + leaves) / 2; node >= 1; node /= 2) {
+            const size_t l = loser[node];
+            const bool beaten = head[l] < head[w];
+            loser[node] = beaten ? w : l;
+            w = beaten ? l : w;
+        }
         loser[0] = w;
     }
-    return ordered;
+    return order;
 }
 
 void note_batch::commit(sequencer* x) {
-    if (events_.empty()) return;
-    std::vector<seq_event*> hanging;
-    for (seq_event* e : events_)
-        if (e->v[P_DUR] == -1) hanging.push_back(e);
-    seq_event* last_read = events_.back();
-    std::vector<int32_t>().swap(next_); // every end is paired: its memory can serve the lists
-    std::vector<seq_event*> ordered;
-    if (in_order_) {
-        ordered.swap(events_);
-    } else {
-        ordered = time_order();
-        events_.clear();
+    const size_t n = notes_.size();
+    if (n == 0) return;
+    std::vector<int32_t>().swap(next_); // every end is paired
+    std::vector<uint32_t> order;
+    if (!in_order_) order = time_order();
+    std::vector<uint64_t>().swap(keys_);
+
+    std::vector<seq_event*> ordered(n);
+    // (file index, event) of the notes that never ended, to be registered in file order.
+    std::vector<std::pair<uint32_t, seq_event*>> hanging;
+    seq_event* last_read = nullptr;
+    size_t made = 0;
+    for (; made < n; ++made) {
+        const uint32_t i = in_order_ ? uint32_t(made) : order[made];
+        auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
+        if (!e) break;
+        *e = notes_[i];
+        ordered[made] = e;
+        if (e->v[P_DUR] == -1) hanging.emplace_back(i, e);
+        if (i == n - 1) last_read = e;
     }
-    const auto kept = size_t(event_list_load(x->shared_list, ordered, hanging));
+    std::vector<seq_event>().swap(notes_);
+    std::vector<uint32_t>().swap(order);
+    std::sort(hanging.begin(), hanging.end());
+    std::vector<seq_event*> hanging_events(hanging.size());
+    for (size_t k = 0; k < hanging.size(); ++k)
+        hanging_events[k] = hanging[k].second;
+
+    const auto kept =
+        size_t(event_list_load(x->shared_list, std::span(ordered).first(made), hanging_events));
     sequencer_load_events(x, std::span(ordered).first(kept));
-    if (kept < ordered.size()) {
-        for (size_t k = kept; k < ordered.size(); ++k)
+    if (kept < n) {
+        for (size_t k = kept; k < made; ++k) {
+            if (ordered[k] == last_read) last_read = nullptr;
             sysmem_freeptr(ordered[k]);
-        object_error(x, "out of memory: %ld events not added", long(ordered.size() - kept));
-        last_read = kept ? ordered[kept - 1] : nullptr;
+        }
+        object_error(x, "out of memory: %ld events not added", long(n - kept));
+        if (!last_read && kept) last_read = ordered[kept - 1];
     }
     x->cursor = last_read;
 }

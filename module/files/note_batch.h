@@ -14,32 +14,37 @@ class note_batch {
     note_batch();
     note_batch(const note_batch&) = delete;
     note_batch& operator=(const note_batch&) = delete;
-    // Frees every event not handed over.
-    ~note_batch();
 
-    // A note-on: a new hanging event (duration -1) with these values, in file order. False
-    // without memory (nothing is added).
+    // Makes room ahead for up to `notes` notes, so that a long file is not copied as it
+    // grows. Only room that is used takes memory; without room, the batch grows as it goes.
+    void expect(size_t notes);
+    // A note-on: a new hanging note (duration -1) with these values, in file order. False
+    // when no more can be held (nothing is added).
     bool start(const int32_t values[P_COUNT]);
     // A note-off of `pitch` at `time`: ends the oldest hanging note of that pitch, whatever its
     // channel or track, with duration time - start (0 when negative).
     void end(int32_t pitch, int64_t time);
 
-    // Hands every event to x, whose lists are empty: in time order, equal times in file order,
-    // the notes still hanging registered in file order; the cursor goes to the last note read.
-    // Posts an error and drops the rest when the shared list runs out of memory.
+    // Makes the events and hands them to x, whose lists are empty: in time order, equal times
+    // in file order, the notes still hanging registered in file order; the cursor goes to the
+    // last note read. Without memory for them all, posts an error and keeps those it made.
     void commit(sequencer* x);
 
   private:
     static constexpr int32_t no_note = -1;
-    // The events in time order (file order within equal times).
-    std::vector<seq_event*> time_order() const;
+    // File indices in time order (file order within equal times).
+    std::vector<uint32_t> time_order() const;
 
-    std::vector<seq_event*> events_; // file order
+    // The notes' values in file order. The events are made only once the notes are in time
+    // order, so that they lie in memory in the order they are played and listed.
+    std::vector<seq_event> notes_;
+    // Sort keys: the time (sign bit flipped, so that unsigned order is time order) above the
+    // file index, which makes every key distinct and any merge of them stable.
+    std::vector<uint64_t> keys_;
     // Hanging notes per pitch value (a data byte: 0 to 255), oldest first, as a singly linked
     // queue through next_.
     std::vector<int32_t> next_;
     int32_t head_[256];
     int32_t tail_[256];
-    bool queues_ready_ = false;
     bool in_order_ = true; // every start so far at or after the one before
 };
