@@ -99,7 +99,8 @@ void hashtab_clear(vyr_hashtab* x);
 // quickmap: pairs of pointers, looked up from either side. O(1) expected.
 
 vyr_quickmap* quickmap_new(void);
-// Adds the pair (replacing any pair that holds key1 or key2).
+// Adds the pair (key1, key2), first removing the pair whose first key is key1 and the one whose
+// second key is key2. With a null key it does nothing.
 void quickmap_add(vyr_quickmap* x, void* key1, void* key2);
 // The same as quickmap_add(x, keys1[i], keys2[i]) for i = 0 to n - 1 in order, but far cheaper
 // for large n. quickmap_add removes the pair holding key1 as its first key and the one holding
