@@ -1,6 +1,8 @@
 // The module's buffered file.
 #include "files/file_io.h"
 
+#include <cstring>
+
 short file_io::open(const char* name, short folder, vyr_fourcc type) {
     if (handle_) close(); // one file at a time
     vyr_filehandle fh = nullptr;
@@ -13,6 +15,7 @@ short file_io::open(const char* name, short folder, vyr_fourcc type) {
     cursor_ = read_end_ = 0;
     ended_ = false;
     writing_ = type != 0;
+    write_end_ = writing_ ? buffer_size : 0;
     write_error_ = 0;
     read_error_ = 0;
     return 0;
@@ -26,6 +29,7 @@ vyr_err file_io::close() {
     handle_ = nullptr;
     cursor_ = read_end_ = 0;
     writing_ = false;
+    write_end_ = 0;
     return write_error_;
 }
 
@@ -81,13 +85,14 @@ bool file_io::flush() {
     cursor_ = 0;
     if (err || count != want) {
         write_error_ = err ? err : VYR_ERR_GENERIC;
+        write_end_ = 0;
         ended_ = true;
         return false;
     }
     return true;
 }
 
-int file_io::write_byte(uint8_t b) {
+int file_io::flush_and_write(uint8_t b) {
     if (!handle_ || !writing_ || write_error_) return -1;
     if (cursor_ >= buffer_size && !flush()) return -1;
     buffer_[size_t(cursor_++)] = b;
@@ -95,6 +100,11 @@ int file_io::write_byte(uint8_t b) {
 }
 
 long file_io::write_bytes(const uint8_t* src, long count) {
+    if (count > 0 && write_end_ - cursor_ >= count) {
+        std::memcpy(buffer_.data() + cursor_, src, size_t(count));
+        cursor_ += count;
+        return count;
+    }
     for (long k = 0; k < count; ++k)
         if (write_byte(src[k]) < 0) return k;
     return count;
@@ -118,6 +128,7 @@ long file_io::tell() {
     long pos = 0;
     if (vyr_err err = sysfile_getpos(handle_, &pos)) {
         write_error_ = err;
+        write_end_ = 0;
         ended_ = true;
         return -1;
     }
@@ -128,6 +139,7 @@ void file_io::seek(long pos) {
     if (!handle_ || !flush()) return;
     if (vyr_err err = sysfile_setpos(handle_, VYR_SYSFILE_FROMSTART, pos)) {
         write_error_ = err;
+        write_end_ = 0;
         ended_ = true;
     }
 }

@@ -46,7 +46,13 @@ class file_io {
     }
 
     // Writing. A failed host write sets ended and remembers the error; later writes do nothing.
-    int write_byte(uint8_t b);
+    int write_byte(uint8_t b) {
+        if (cursor_ < write_end_) [[likely]] {
+            buffer_[size_t(cursor_++)] = b;
+            return b;
+        }
+        return flush_and_write(b);
+    }
     long write_bytes(const uint8_t* src, long count);
     // Writes a quantity as 1 to 4 bytes (value below 2^28) and returns how many it wrote.
     int write_vlq(uint32_t value);
@@ -68,6 +74,8 @@ class file_io {
     bool flush();
     // The buffer is used up (or nothing is open): one host read, then the next byte.
     int refill_and_read();
+    // The buffer is full (or nothing can be written): write it out, then the byte.
+    int flush_and_write(uint8_t b);
 
     vyr_filehandle handle_ = nullptr;
     short folder_ = 0;
@@ -76,6 +84,8 @@ class file_io {
     long read_end_ = 0;
     bool ended_ = false;
     bool writing_ = false;
+    // buffer_size while the file takes writes, else 0: the one test of the inline write.
+    long write_end_ = 0;
     vyr_err write_error_ = 0;
     vyr_err read_error_ = 0;
 };

@@ -63,7 +63,8 @@ class midi_writer {
     void write(const char* name);
 
   private:
-    void write_chunk(int track, const std::vector<seq_event*>& events);
+    // events[i] is the i-th event of the chunk in time order (a pointer or a copy).
+    template <typename Events> void write_chunk(int track, const Events& events);
     void write_delta(int64_t ms);
     void note_message(const seq_event* e, bool on);
     void put(const uint8_t* bytes, long n) {
@@ -115,7 +116,14 @@ void midi_writer::note_message(const seq_event* e, bool on) {
     put(bytes, 3);
 }
 
-void midi_writer::write_chunk(int track, const std::vector<seq_event*>& events) {
+const seq_event& event_at(const std::vector<seq_event*>& events, size_t i) {
+    return *events[i];
+}
+const seq_event& event_at(const std::vector<seq_event>& events, size_t i) {
+    return events[i];
+}
+
+template <typename Events> void midi_writer::write_chunk(int track, const Events& events) {
     track_bytes_ = 0;
     previous_time_ = 0;
     carry_ = 0;
@@ -126,7 +134,8 @@ void midi_writer::write_chunk(int track, const std::vector<seq_event*>& events) 
     for (;;) {
         bool have_candidate = next < events.size();
         if (!have_candidate && started.empty()) break;
-        int64_t t = have_candidate ? events[next]->v[P_TIME] : std::numeric_limits<int64_t>::max();
+        int64_t t =
+            have_candidate ? event_at(events, next).v[P_TIME] : std::numeric_limits<int64_t>::max();
         // At equal times note-ons come first.
         if (!started.empty() && started.top().end < t) {
             started_note n = started.top();
@@ -136,7 +145,7 @@ void midi_writer::write_chunk(int track, const std::vector<seq_event*>& events) 
             previous_time_ = std::max(previous_time_, n.end);
             continue;
         }
-        const seq_event* e = events[next++];
+        const seq_event* e = &event_at(events, next++);
         started.push({note_end(e), order++, e});
         write_delta(t - previous_time_);
         note_message(e, true);
@@ -148,7 +157,8 @@ void midi_writer::write_chunk(int track, const std::vector<seq_event*>& events) 
 void midi_writer::write(const char* name) {
     std::vector<seq_event*> all = events_of(x_);
     int chunks = 1;
-    std::vector<std::vector<seq_event*>> by_track;
+    // Copies, so that each chunk reads its events one after another in memory.
+    std::vector<std::vector<seq_event>> by_track;
     if (split_) {
         track_usage u = midi_track_usage(x_);
         object_post(x_, "there are %d tracks", u.marked);
@@ -157,7 +167,7 @@ void midi_writer::write(const char* name) {
         by_track.resize(size_t(chunks) + 1);
         for (seq_event* e : all)
             if (e->v[P_TRACK] >= 1 && e->v[P_TRACK] <= chunks)
-                by_track[size_t(e->v[P_TRACK])].push_back(e);
+                by_track[size_t(e->v[P_TRACK])].push_back(*e);
     }
     const uint8_t magic[4] = {'M', 'T', 'h', 'd'};
     f_.write_bytes(magic, 4);
@@ -171,7 +181,10 @@ void midi_writer::write(const char* name) {
         f_.write_bytes(mtrk, 4);
         long length_at = f_.tell();
         put_u32(0);
-        write_chunk(k, split_ ? by_track[size_t(k)] : all);
+        if (split_)
+            write_chunk(k, by_track[size_t(k)]);
+        else
+            write_chunk(k, all);
         long end = f_.tell();
         f_.seek(length_at);
         put_u32(track_bytes_);
