@@ -38,6 +38,14 @@ inline bytes smf(int format, uint16_t division, std::initializer_list<bytes> chu
 
 inline const bytes eot = {0x00, 0xFF, 0x2F, 0x00};
 
+// A variable-length quantity: 7 bits a byte, the high bit set on all but the last.
+inline bytes vlq(uint32_t v) {
+    bytes out{uint8_t(v & 0x7F)};
+    while (v >>= 7)
+        out.insert(out.begin(), uint8_t(0x80 | (v & 0x7F)));
+    return out;
+}
+
 inline bytes cat(std::initializer_list<bytes> parts) {
     bytes out;
     for (const bytes& p : parts)

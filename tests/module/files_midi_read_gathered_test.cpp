@@ -6,13 +6,6 @@
 
 namespace {
 
-bytes vlq(uint32_t v) {
-    bytes out{uint8_t(v & 0x7F)};
-    while (v >>= 7)
-        out.insert(out.begin(), uint8_t(0x80 | (v & 0x7F)));
-    return out;
-}
-
 // Tracks of random notes over a few pitches, so that notes of one pitch overlap, end in later
 // tracks, start at equal times in several tracks, end before they start, or never end.
 bytes tangled_file(unsigned seed, int tracks) {

@@ -13,12 +13,6 @@ bytes on(uint32_t delta, int pitch, int vel = 100, int chan = 0) {
 bytes off(uint32_t delta, int pitch, int chan = 0) {
     return {uint8_t(delta), uint8_t(0x80 | chan), uint8_t(pitch), 0x40};
 }
-bytes vlq(uint32_t v) {
-    bytes out{uint8_t(v & 0x7F)};
-    while (v >>= 7)
-        out.insert(out.begin(), uint8_t(0x80 | (v & 0x7F)));
-    return out;
-}
 bytes tempo(uint32_t delta, uint32_t micros) {
     bytes out = vlq(delta);
     bytes t = {0xFF, 0x51, 0x03, uint8_t(micros >> 16), uint8_t(micros >> 8), uint8_t(micros)};
