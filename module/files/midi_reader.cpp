@@ -220,11 +220,13 @@ read_result midi_reader::meta_event(bool& chunk_ended) {
 bool midi_reader::note_on(int pitch, int velocity) {
     int32_t time = int32_t(chunk_time_);
     x_->record_time = time;
-    const int32_t values[P_COUNT] = {time,   pitch, velocity, -1, (running_status_ & 0x0F) + 1,
-                                     track_, 0,     0};
+    const int channel = (running_status_ & 0x0F) + 1;
     if (gathering_) {
-        if (!batch_.start(values)) return false;
+        // Data bytes: pitch and velocity are 0 to 255 here.
+        if (!batch_.start(time, uint8_t(pitch), uint8_t(velocity), uint8_t(channel), track_))
+            return false;
     } else {
+        const int32_t values[P_COUNT] = {time, pitch, velocity, -1, channel, track_, 0, 0};
         seq_event* e = sequencer_add_event(x_, values);
         if (!e) return false;
         x_->cursor = e;

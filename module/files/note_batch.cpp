@@ -15,31 +15,25 @@ note_batch::note_batch() {
 void note_batch::expect(size_t notes) {
     try {
         notes_.reserve(notes);
-        keys_.reserve(notes);
         next_.reserve(notes);
     } catch (const std::bad_alloc&) {
         // Growing as it goes still works.
     }
 }
 
-bool note_batch::start(const int32_t values[P_COUNT]) {
+bool note_batch::start(int32_t time, uint8_t pitch, uint8_t velocity, uint8_t channel,
+                       int32_t track) {
     if (notes_.size() >= uint32_t(INT32_MAX)) return false;
     const auto index = int32_t(notes_.size());
-    const uint32_t t = uint32_t(values[P_TIME]) ^ 0x80000000u;
-    const uint64_t key = (uint64_t(t) << 32) | uint32_t(index);
     try {
-        notes_.emplace_back();
-        keys_.push_back(key);
+        notes_.push_back({time, -1, track, pitch, velocity, channel});
         next_.push_back(no_note);
     } catch (const std::bad_alloc&) {
         notes_.resize(size_t(index));
-        keys_.resize(size_t(index));
         next_.resize(size_t(index));
         return false;
     }
-    std::copy(values, values + P_COUNT, notes_.back().v);
-    if (index > 0 && key < keys_[size_t(index) - 1]) in_order_ = false;
-    const auto pitch = size_t(uint8_t(values[P_PITCH]));
+    if (index > 0 && time < notes_[size_t(index) - 1].time) in_order_ = false;
     if (tail_[pitch] == no_note)
         head_[pitch] = index;
     else
@@ -54,16 +48,15 @@ void note_batch::end(int32_t pitch, int64_t time) {
     if (oldest == no_note) return;
     head_[p] = next_[size_t(oldest)];
     if (head_[p] == no_note) tail_[p] = no_note;
-    int32_t* v = notes_[size_t(oldest)].v;
-    const int64_t duration = time - v[P_TIME];
-    v[P_DUR] = int32_t(std::clamp<int64_t>(duration, 0, INT32_MAX));
+    held_note& note = notes_[size_t(oldest)];
+    note.duration = int32_t(std::clamp<int64_t>(time - note.time, 0, INT32_MAX));
 }
 
 std::vector<uint32_t> note_batch::time_order() const {
-    const size_t n = keys_.size();
+    const size_t n = notes_.size();
     std::vector<size_t> run_ends;
     for (size_t i = 1; i < n; ++i)
-        if (keys_[i] < keys_[i - 1]) run_ends.push_back(i);
+        if (notes_[i].time < notes_[i - 1].time) run_ends.push_back(i);
     run_ends.push_back(n);
     // Each track chunk is a run in time order. They are merged in one pass through a tree of
     // losers over the runs' first keys: log2(runs) comparisons an event, without branches.
@@ -77,7 +70,7 @@ std::vector<uint32_t> note_batch::time_order() const {
     for (size_t r = 0; r < runs; ++r) {
         next[r] = r == 0 ? 0 : run_ends[r - 1];
         end[r] = run_ends[r];
-        head[r] = keys_[next[r]];
+        head[r] = key(next[r]);
     }
     // loser[node] for the inner nodes 1 .. leaves-1; loser[0] the overall winner.
     std::vector<size_t> loser(leaves, 0);
@@ -95,7 +88,7 @@ std::vector<uint32_t> note_batch::time_order() const {
     for (size_t k = 0; k < n; ++k) {
         size_t w = loser[0];
         order[k] = uint32_t(head[w]);
-        head[w] = ++next[w] < end[w] ? keys_[next[w]] : spent;
+        head[w] = ++next[w] < end[w] ? key(next[w]) : spent;
         for (size_t node = (w + leaves) / 2; node >= 1; node /= 2) {
             const size_t l = loser[node];
             const bool beaten = head[l] < head[w];
@@ -113,7 +106,6 @@ void note_batch::commit(sequencer* x) {
     std::vector<int32_t>().swap(next_); // every end is paired
     std::vector<uint32_t> order;
     if (!in_order_) order = time_order();
-    std::vector<uint64_t>().swap(keys_);
 
     std::vector<seq_event*> ordered(n);
     // (file index, event) of the notes that never ended, to be registered in file order.
@@ -124,12 +116,14 @@ void note_batch::commit(sequencer* x) {
         const uint32_t i = in_order_ ? uint32_t(made) : order[made];
         auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
         if (!e) break;
-        *e = notes_[i];
+        const held_note& note = notes_[i];
+        *e = {
+            {note.time, note.pitch, note.velocity, note.duration, note.channel, note.track, 0, 0}};
         ordered[made] = e;
         if (e->v[P_DUR] == -1) hanging.emplace_back(i, e);
         if (i == n - 1) last_read = e;
     }
-    std::vector<seq_event>().swap(notes_);
+    std::vector<held_note>().swap(notes_);
     std::vector<uint32_t>().swap(order);
     std::sort(hanging.begin(), hanging.end());
     std::vector<seq_event*> hanging_events(hanging.size());

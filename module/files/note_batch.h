@@ -18,9 +18,9 @@ class note_batch {
     // Makes room ahead for up to `notes` notes, so that a long file is not copied as it
     // grows. Only room that is used takes memory; without room, the batch grows as it goes.
     void expect(size_t notes);
-    // A note-on: a new hanging note (duration -1) with these values, in file order. False
-    // when no more can be held (nothing is added).
-    bool start(const int32_t values[P_COUNT]);
+    // A note-on: a new hanging note (duration -1, X1 and X2 0), in file order. False when no
+    // more can be held (nothing is added).
+    bool start(int32_t time, uint8_t pitch, uint8_t velocity, uint8_t channel, int32_t track);
     // A note-off of `pitch` at `time`: ends the oldest hanging note of that pitch, whatever its
     // channel or track, with duration time - start (0 when negative).
     void end(int32_t pitch, int64_t time);
@@ -35,12 +35,25 @@ class note_batch {
     // File indices in time order (file order within equal times).
     std::vector<uint32_t> time_order() const;
 
-    // The notes' values in file order. The events are made only once the notes are in time
-    // order, so that they lie in memory in the order they are played and listed.
-    std::vector<seq_event> notes_;
-    // Sort keys: the time (sign bit flipped, so that unsigned order is time order) above the
+    // A note as read: what its event will hold (X1 and X2 are 0).
+    struct held_note {
+        int32_t time;
+        int32_t duration;
+        int32_t track;
+        uint8_t pitch;
+        uint8_t velocity;
+        uint8_t channel;
+    };
+    // Its sort key: the time (sign bit flipped, so that unsigned order is time order) above the
     // file index, which makes every key distinct and any merge of them stable.
-    std::vector<uint64_t> keys_;
+    uint64_t key(size_t index) const {
+        const uint32_t t = uint32_t(notes_[index].time) ^ 0x80000000u;
+        return (uint64_t(t) << 32) | index;
+    }
+
+    // The notes in file order. Their events are made only once they are in time order, so
+    // that the events lie in memory in the order they are played and listed.
+    std::vector<held_note> notes_;
     // Hanging notes per pitch value (a data byte: 0 to 255), oldest first, as a singly linked
     // queue through next_.
     std::vector<int32_t> next_;
