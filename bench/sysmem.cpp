@@ -9,6 +9,10 @@
 //   churn_among_live/N   N blocks held; each step frees one at random and makes another of the
 //                        same size (an editor at work); time per step.
 //   pairs_on_threads     each thread makes and frees a block at a time, all at once.
+//   made_one_by_one/N    N events and N records made as a file read hands them over, one
+//                        sysmem_newptr call each; time per block made (the freeing, one by
+//                        one, is not timed).
+//   made_in_batches/N    the same blocks made by one sysmem_newptrs call per size.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -78,10 +82,47 @@ void pairs_on_threads(benchmark::State& state) {
     }
 }
 
+// Times `make` filling the events, then the records; frees them untimed.
+template <typename Make> void made_then_freed(benchmark::State& state, Make make) {
+    const size_t n = size_t(state.range(0));
+    std::vector<void*> events(n), records(n);
+    for (auto _ : state) {
+        if (!make(kEvent, events) || !make(kRecord, records)) {
+            state.SkipWithError("out of memory");
+            break;
+        }
+        benchmark::DoNotOptimize(records.back());
+        state.PauseTiming();
+        for (auto* blocks : {&events, &records})
+            for (void* p : *blocks)
+                sysmem_freeptr(p);
+        state.ResumeTiming();
+    }
+    state.counters["per_block"] = benchmark::Counter(
+        double(2 * n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void made_one_by_one(benchmark::State& state) {
+    made_then_freed(state, [](long size, std::vector<void*>& blocks) {
+        for (void*& p : blocks)
+            p = sysmem_newptr(size);
+        return true;
+    });
+}
+
+void made_in_batches(benchmark::State& state) {
+    made_then_freed(state, [](long size, std::vector<void*>& blocks) {
+        const long n = long(blocks.size());
+        return sysmem_newptrs(size, n, blocks.data()) == n;
+    });
+}
+
 } // namespace
 
 BENCHMARK(fill_then_clear)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(churn_among_live)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(pairs_on_threads)->Threads(1)->Threads(2)->Threads(4);
+BENCHMARK(made_one_by_one)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(made_in_batches)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -77,6 +77,46 @@ bool BlockPool::open_slab(uint32_t i, unsigned k) {
     return true;
 }
 
+size_t BlockPool::take_run(unsigned k, size_t want, void** out, char** dirty_below) {
+    if (want == 0) return 0;
+    const SlabLayout& l = kLayouts[k];
+    SlabHead* h = current_[k];
+    if (!h || h->live == l.capacity) {
+        h = next_current(k);
+        if (!h) return 0;
+    }
+    const size_t count = want < l.capacity - h->live ? want : l.capacity - h->live;
+    char* const base = reinterpret_cast<char*>(h) + l.first;
+    const size_t stride = l.stride;
+    uint64_t* bits = h->bits();
+    uint32_t w = h->cursor;
+    size_t got = 0;
+    while (got < count) {
+        while (!bits[w])
+            ++w;
+        char* at = base + size_t(w) * 64 * stride;
+        uint64_t word = bits[w];
+        if (word == ~uint64_t(0) && count - got >= 64) {
+            for (size_t b = 0; b < 64; ++b)
+                out[got + b] = at + b * stride;
+            got += 64;
+            word = 0;
+        } else {
+            do {
+                out[got++] = at + size_t(std::countr_zero(word)) * stride;
+                word &= word - 1;
+            } while (word && got < count);
+        }
+        bits[w] = word;
+    }
+    h->cursor = uint16_t(w);
+    h->live += uint32_t(count);
+    *dirty_below = base + size_t(h->clean_from) * stride;
+    const auto last = uint32_t(size_t(static_cast<char*>(out[count - 1]) - base) / stride);
+    if (last >= h->clean_from) h->clean_from = uint16_t(last + 1);
+    return count;
+}
+
 SlabHead* BlockPool::next_current(unsigned k) {
     current_[k] = nullptr;
     if (!tried_) reserve();

@@ -118,6 +118,12 @@ class [[gnu::visibility("hidden")]] BlockPool {
         return {reinterpret_cast<char*>(h) + l.first + size_t(n) * l.stride, zero};
     }
 
+    // Up to `want` blocks of class k into out, all from one slab and in ascending address
+    // order; returns how many, 0 only when want is 0 or the pool has no room left. Whole
+    // bitmap words of free blocks go out without a search for each. Blocks below
+    // *dirty_below may hold old data; those from there on hold only zeros.
+    size_t take_run(unsigned k, size_t want, void** out, char** dirty_below);
+
     // Frees a block of class k (class_of() its address); false, changing nothing, for an
     // address that is not the start of a live block (a block freed twice, say).
     bool give(char* block, unsigned k) {

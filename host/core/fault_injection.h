@@ -16,7 +16,7 @@
 namespace vyr::faults {
 
 enum class call {
-    sysmem_newptr,      // returns null
+    sysmem_newptr,      // returns null; each block of a sysmem_newptrs batch is a call
     sysfile_write,      // returns an I/O error, nothing written
     sysfile_read,       // returns an I/O error, nothing read
     path_createsysfile, // returns an I/O error, no file made

@@ -5,8 +5,8 @@
 // rounding and time. A block of a multiple of 16 bytes costs just its size there; other small
 // sizes keep their size in a 16-byte header, as larger blocks from calloc do. One spin lock
 // covers the pool and the counts fault injection reads (memory_tally.h), so a small block
-// costs one atomic exchange. Under AddressSanitizer every block comes from calloc, so that
-// misuse is still caught.
+// costs one atomic exchange, and a batch from sysmem_newptrs one per slab it draws on. Under
+// AddressSanitizer every block comes from calloc, so that misuse is still caught.
 #include "core/block_pool.h"
 #include "core/memory_tally.h"
 #include "core/spin_lock.h"
@@ -125,6 +125,29 @@ void* ready(taken t, unsigned k, long size) {
     return p;
 }
 
+// Makes `count` blocks of class k that take_run() just put in out ready to hand out, in
+// place: those below dirty_below are zeroed, a run of neighbours at a time, and a block with
+// a header gets it.
+void ready_run(void** out, size_t count, unsigned k, long size, const char* dirty_below) {
+    const size_t stride = stride_of(k);
+    // The blocks ascend, so the ones that may hold old data come first.
+    for (size_t i = 0; i < count && static_cast<char*>(out[i]) < dirty_below;) {
+        char* from = static_cast<char*>(out[i]);
+        size_t j = i + 1;
+        while (j < count && static_cast<char*>(out[j]) == from + (j - i) * stride &&
+               static_cast<char*>(out[j]) < dirty_below)
+            ++j;
+        std::memset(from, 0, (j - i) * stride);
+        i = j;
+    }
+    if (!has_header(k)) return;
+    for (size_t i = 0; i < count; ++i) {
+        char* p = static_cast<char*>(out[i]) + kHeaderBytes;
+        header_of(p)->size = size;
+        out[i] = p;
+    }
+}
+
 // Lock held; p lies in a live pooled block of class k.
 char* block_of(void* p, unsigned k) {
     return static_cast<char*>(p) - (has_header(k) ? kHeaderBytes : 0);
@@ -214,6 +237,46 @@ VYR_EXPORT void* sysmem_newptr(long size) {
         add_bytes(size);
     }
     return p;
+}
+
+VYR_EXPORT long sysmem_newptrs(long size, long n, void** out) {
+    if (size < 0 || n <= 0 || !out) return 0;
+    long made = 0;
+    if (pooled_size(size)) {
+        // A slab's worth at a time under the lock; the zeroing is done outside it.
+        const unsigned k = class_for(size);
+        while (made < n) {
+            size_t got;
+            char* dirty_below;
+            bool failed = false;
+            {
+                guard lock(g.lock);
+                tally& t = g.counts;
+                size_t want = size_t(n - made);
+                // Each block is a call of its own: an armed failure ends the batch there.
+                bool fails_in_batch = false;
+                if (t.fail_at != 0 && size_t(t.fail_at - t.calls - 1) < want) {
+                    want = size_t(t.fail_at - t.calls - 1);
+                    fails_in_batch = true;
+                }
+                got = g.pool.take_run(k, want, out + made, &dirty_below);
+                t.calls += long(got);
+                add_bytes(size * long(got));
+                if (fails_in_batch && got == want) failed = !count_call();
+            }
+            if (got == 0 && !failed) break; // the pool has no room left
+            ready_run(out + made, got, k, size, dirty_below);
+            made += long(got);
+            if (failed) return made;
+        }
+    }
+    // Large, or the pool has no room left.
+    for (; made < n; ++made) {
+        void* p = sysmem_newptr(size);
+        if (!p) break;
+        out[made] = p;
+    }
+    return made;
 }
 
 VYR_EXPORT void sysmem_freeptr(void* p) {

@@ -1,7 +1,7 @@
-// What the memory calls count for fault injection: sysmem_newptr calls, the armed failure, and
-// the bytes held. The counts live under the allocator's own lock, so that keeping them costs
-// the hot path no atomic operation of its own; fault_injection.cpp reads and arms them.
-// Host-internal. Any thread.
+// What the memory calls count for fault injection: sysmem_newptr calls (each block of a
+// sysmem_newptrs batch is one), the armed failure, and the bytes held. The counts live under the
+// allocator's own lock, so that keeping them costs the hot path no atomic operation of its own;
+// fault_injection.cpp reads and arms them. Host-internal. Any thread.
 #pragma once
 
 namespace vyr::memory {

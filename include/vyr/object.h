@@ -268,6 +268,13 @@ void globalsymbol_dereference(void* x, const char* name, const char* classname);
 
 // Returns `size` bytes, zeroed, or null. Free with sysmem_freeptr. Any thread.
 void* sysmem_newptr(long size);
+// Fills out[0..n-1] with n zeroed blocks of `size` bytes, each freed with sysmem_freeptr like
+// any other, in ascending address order as far as the allocator can, at a fraction of the
+// cost of n sysmem_newptr calls. Returns how many it made: fewer than n only when memory runs
+// out, the rest of out untouched. n <= 0 (or a negative size) makes none. Fault injection and
+// byte counts take each block as one sysmem_newptr call: a batch in which the k-th allocation
+// is made to fail holds k - 1 blocks. Any thread.
+long sysmem_newptrs(long size, long n, void** out);
 void* sysmem_resizeptr(void* p, long size);
 void sysmem_freeptr(void* p);
 // Copies `bytes` bytes from src to dst (source first).

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +66,24 @@ long resident_bytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A "Name:   123 kB" line of /proc/self/status, in KiB.
+long status_kib(const char* name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(std::string(name) + ":", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return 0;
+}
+
+// Runs work(1) to work(count) at once, each on a thread of its own, and waits for them.
+template <typename Work> void on_threads(uint32_t count, Work work) {
+    std::vector<std::thread> threads;
+    for (uint32_t t = 1; t <= count; ++t)
+        threads.emplace_back(work, t);
+    for (std::thread& t : threads)
+        t.join();
 }
 
 // Sizes as a sequence holds them: a 32-byte event and a 64-byte list record per note.
@@ -230,11 +250,7 @@ TEST(Memory, ManyThreadsMakeResizeAndFreeBlocksAtOnce) {
         for (const block& b : mine)
             check_and_free(b);
     };
-    std::vector<std::thread> threads;
-    for (uint32_t t = 1; t <= 8; ++t)
-        threads.emplace_back(work, t);
-    for (std::thread& t : threads)
-        t.join();
+    on_threads(8, work);
     for (const block& b : passing) {
         if (!holds(b.p, b.size, b.seed)) ++damaged;
         sysmem_freeptr(b.p);
@@ -372,4 +388,211 @@ TEST(MemoryOrder, AClearedSequenceGivesItsMemoryBack) {
     }
     for (void* p : blocks)
         sysmem_freeptr(p);
+}
+
+namespace {
+
+void* const kUntouched = reinterpret_cast<void*>(uintptr_t(0xdead0));
+
+// How many times an address is lower than the one before it.
+size_t descents(const std::vector<void*>& blocks, size_t count) {
+    size_t d = 0;
+    for (size_t i = 1; i < count; ++i)
+        d += blocks[i] < blocks[i - 1];
+    return d;
+}
+
+} // namespace
+
+TEST(MemoryBatch, BlocksComeZeroedAscendingAmongSingleOnesAndFreeOneByOne) {
+    // Sizes with a header and without, the largest pooled and the first from the heap; counts
+    // around a bitmap word and past a slab.
+    for (long size : {0L, 8L, 32L, 40L, 64L, 128L, 129L, 2000L}) {
+        for (long n : {1L, 63L, 64L, 65L, 5000L}) {
+            const long held = vyr::faults::bytes_in_use();
+            // Single blocks, dirtied; every other one freed, so the batch starts among live
+            // blocks and in holes that hold old data.
+            std::vector<void*> singles(3000);
+            for (void*& p : singles) {
+                p = sysmem_newptr(size);
+                std::memset(p, 0xff, size_t(size));
+            }
+            std::vector<void*> live;
+            for (size_t i = 0; i < singles.size(); ++i) {
+                if (i % 2) {
+                    sysmem_freeptr(singles[i]);
+                } else {
+                    fill(singles[i], size, uint32_t(i));
+                    live.push_back(singles[i]);
+                }
+            }
+            std::vector<void*> out(size_t(n) + 1, kUntouched);
+            ASSERT_EQ(sysmem_newptrs(size, n, out.data()), n) << size << " x " << n;
+            EXPECT_EQ(out[size_t(n)], kUntouched);
+            EXPECT_EQ(vyr::faults::bytes_in_use(), held + size * long(live.size() + size_t(n)));
+            for (long i = 0; i < n; ++i) {
+                ASSERT_TRUE(aligned16(out[size_t(i)]));
+                ASSERT_TRUE(all_zero(out[size_t(i)], size)) << size << " x " << n << ": " << i;
+            }
+            // The holes first, then fresh blocks: one step down at most, where the batch
+            // leaves the single blocks' slab for a lower one.
+            if (kPool && size <= 128) {
+                EXPECT_LE(descents(out, size_t(n)), 1u) << size;
+            }
+            // No block is handed out twice or overlaps a live one.
+            std::vector<void*> all(out.begin(), out.begin() + n);
+            all.insert(all.end(), live.begin(), live.end());
+            std::sort(all.begin(), all.end());
+            for (size_t i = 1; i < all.size(); ++i)
+                ASSERT_GE(static_cast<char*>(all[i]) - static_cast<char*>(all[i - 1]),
+                          std::max(size, 1L));
+            for (long i = 0; i < n; ++i)
+                fill(out[size_t(i)], size, uint32_t(100000 + i));
+            // The batch's last block, dirtied, freed and made again as a single one.
+            sysmem_freeptr(out[size_t(n - 1)]);
+            out[size_t(n - 1)] = sysmem_newptr(size);
+            EXPECT_TRUE(all_zero(out[size_t(n - 1)], size)) << size << " x " << n;
+            fill(out[size_t(n - 1)], size, uint32_t(100000 + n - 1));
+            for (size_t i = 0; i < live.size(); ++i)
+                EXPECT_TRUE(holds(live[i], size, uint32_t(2 * i))) << size;
+            // Freed one by one, mixed with the single blocks, in no particular order.
+            all.assign(out.begin(), out.begin() + n);
+            all.insert(all.end(), live.begin(), live.end());
+            std::shuffle(all.begin(), all.end(), std::mt19937(uint32_t(size + n)));
+            for (void* p : all)
+                sysmem_freeptr(p);
+            EXPECT_EQ(vyr::faults::bytes_in_use(), held) << size << " x " << n;
+        }
+    }
+}
+
+TEST(MemoryBatch, ARefillAfterAClearComesBackInAscendingAddressOrder) {
+    if (!kPool) GTEST_SKIP() << "every block comes from the general allocator";
+    // Two batches as a file read makes them: every event, then every record.
+    const size_t n = 300000;
+    std::vector<void*> events(n), records(n);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(sysmem_newptrs(32, long(n), events.data()), long(n));
+        ASSERT_EQ(sysmem_newptrs(64, long(n), records.data()), long(n));
+        EXPECT_LE(descents(events, n), 1u) << round;
+        EXPECT_LE(descents(records, n), 1u) << round;
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_TRUE(all_zero(events[i], 32)) << round << ": " << i;
+            ASSERT_TRUE(all_zero(records[i], 64)) << round << ": " << i;
+            std::memset(events[i], 0x77, 32);
+            std::memset(records[i], 0x77, 64);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            sysmem_freeptr(events[i]);
+            sysmem_freeptr(records[i]);
+        }
+    }
+}
+
+TEST(MemoryBatch, TheNthFailureInsideABatchLeavesExactlyTheBlocksBeforeIt) {
+    using vyr::faults::call;
+    struct row {
+        long size;
+        long singles_first; // sysmem_newptr calls before the batch
+        long fail_at;       // the call that fails, counted from the first single one
+    };
+    // The first block, one inside and one just past a bitmap word, one in a later slab, one
+    // past a heap-sized batch's start.
+    const std::vector<row> rows = {
+        {32, 0, 1},    {32, 0, 2},    {32, 2, 3},  {40, 0, 65}, {64, 1, 66},
+        {16, 0, 9000}, {128, 3, 700}, {300, 0, 4}, {300, 2, 3},
+    };
+    for (const row& r : rows) {
+        vyr::faults::reset();
+        const long held = vyr::faults::bytes_in_use();
+        vyr::faults::fail_nth(call::sysmem_newptr, r.fail_at);
+        std::vector<void*> singles;
+        for (long i = 0; i < r.singles_first; ++i)
+            singles.push_back(sysmem_newptr(r.size));
+        const long n = r.fail_at + 100;
+        std::vector<void*> out(size_t(n), kUntouched);
+        const long made = sysmem_newptrs(r.size, n, out.data());
+        const long expected = r.fail_at - 1 - r.singles_first;
+        EXPECT_EQ(made, expected) << r.size << " failing at " << r.fail_at;
+        EXPECT_TRUE(std::all_of(out.begin() + std::min(made, n), out.end(),
+                                [](void* p) { return p == kUntouched; }));
+        EXPECT_EQ(vyr::faults::calls(call::sysmem_newptr), r.fail_at);
+        EXPECT_EQ(vyr::faults::failures(), 1);
+        EXPECT_EQ(vyr::faults::bytes_in_use(), held + r.size * (r.singles_first + made));
+        // Only once: the next batch is whole.
+        std::vector<void*> more(10);
+        EXPECT_EQ(sysmem_newptrs(r.size, 10, more.data()), 10);
+        EXPECT_EQ(vyr::faults::calls(call::sysmem_newptr), r.fail_at + 10);
+        for (void* p : singles)
+            sysmem_freeptr(p);
+        for (long i = 0; i < made; ++i)
+            sysmem_freeptr(out[size_t(i)]);
+        for (void* p : more)
+            sysmem_freeptr(p);
+        EXPECT_EQ(vyr::faults::bytes_in_use(), held);
+    }
+    // Nothing asked, nothing made, nothing counted.
+    vyr::faults::reset();
+    void* out[2] = {kUntouched, kUntouched};
+    EXPECT_EQ(sysmem_newptrs(32, 0, out), 0);
+    EXPECT_EQ(sysmem_newptrs(32, -5, out), 0);
+    EXPECT_EQ(sysmem_newptrs(-1, 2, out), 0);
+    EXPECT_EQ(out[0], kUntouched);
+    EXPECT_EQ(vyr::faults::calls(call::sysmem_newptr), 0);
+}
+
+TEST(MemoryBatch, BatchesOnManyThreadsAtOnceNeverShareABlock) {
+    const long held = vyr::faults::bytes_in_use();
+    std::atomic<int> damaged{0};
+    auto work = [&damaged](uint32_t thread) {
+        std::mt19937 random(thread);
+        for (int round = 0; round < 40; ++round) {
+            const long size = long(random() % 140);
+            const long n = 1 + long(random() % 3000);
+            std::vector<void*> out(static_cast<size_t>(n));
+            if (sysmem_newptrs(size, n, out.data()) != n) ++damaged;
+            void* single = sysmem_newptr(size);
+            for (long i = 0; i < n; ++i) {
+                if (!all_zero(out[size_t(i)], size)) ++damaged;
+                fill(out[size_t(i)], size, thread * 100000 + uint32_t(i));
+            }
+            for (long i = 0; i < n; ++i)
+                if (!holds(out[size_t(i)], size, thread * 100000 + uint32_t(i))) ++damaged;
+            for (void* p : out)
+                sysmem_freeptr(p);
+            sysmem_freeptr(single);
+        }
+    };
+    on_threads(6, work);
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(vyr::faults::bytes_in_use(), held);
+}
+
+// Forks: the memory limit it sets is the child's alone.
+TEST(MemoryBatchDeathTest, AHugeBatchThatMemoryCannotHoldStopsCleanly) {
+    if (!kPool) GTEST_SKIP() << "AddressSanitizer's allocator ends the process when it runs out";
+    const auto run = [] {
+        const long n = 4'000'000; // 256 MB of blocks, allowed 64 MB more than the process has
+        std::vector<void*> out(size_t(n), kUntouched);
+        const long held = vyr::faults::bytes_in_use();
+        rlimit old{};
+        getrlimit(RLIMIT_DATA, &old);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(status_kib("VmData") * 1024 + (64 << 20));
+        setrlimit(RLIMIT_DATA, &tight);
+        const long made = sysmem_newptrs(64, n, out.data());
+        setrlimit(RLIMIT_DATA, &old);
+        bool ok = made > 0 && made < n;
+        ok = ok &&
+             std::all_of(out.begin() + made, out.end(), [](void* p) { return p == kUntouched; });
+        ok = ok && vyr::faults::bytes_in_use() == held + 64 * made;
+        for (long i = 0; i < made; i += 997)
+            ok = ok && all_zero(out[size_t(i)], 64);
+        for (long i = 0; i < made; ++i)
+            sysmem_freeptr(out[size_t(i)]);
+        ok = ok && vyr::faults::bytes_in_use() == held;
+        std::fprintf(stderr, "made %ld of %ld\n", made, n);
+        std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(0), "made [0-9]+ of 4000000");
 }
