@@ -97,22 +97,22 @@ long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
     linklist_last(x->ordered_events, &last);
     // Records, order and identities each go in as one batch: the list's leaves are filled
     // directly and the map's tables are swept once instead of jumped about for every event.
-    std::vector<void*> records;
-    records.reserve(in_time_order.size());
+    std::vector<void*> records(in_time_order.size());
+    const long done = std::max(
+        sysmem_newptrs(long(sizeof(list_event)), long(in_time_order.size()), records.data()), 0L);
+    records.resize(size_t(done));
     bool behind_last = true; // every record at or after the one before it, and after `last`
     const list_event* previous = static_cast<const list_event*>(last);
-    for (seq_event* e : in_time_order) {
-        list_event* r = list_event_new();
-        if (!r) break;
+    for (long k = 0; k < done; ++k) {
+        const seq_event* e = in_time_order[size_t(k)];
+        auto* r = static_cast<list_event*>(records[size_t(k)]);
         for (int i = 0; i < LE_COUNT; ++i)
             r->v[i] = static_cast<double>(e->v[i]);
         if (previous && list_event_earlier(r, const_cast<list_event*>(previous)))
             behind_last = false;
         previous = r;
-        records.push_back(r);
         event_list_note_duration(x, r);
     }
-    const auto done = static_cast<long>(records.size());
     if (behind_last) {
         linklist_append_many(x->ordered_events, records.data(), done);
     } else {

@@ -111,15 +111,17 @@ void note_batch::commit(sequencer* x) {
     // (file index, event) of the notes that never ended, to be registered in file order.
     std::vector<std::pair<uint32_t, seq_event*>> hanging;
     seq_event* last_read = nullptr;
-    size_t made = 0;
-    for (; made < n; ++made) {
-        const uint32_t i = in_order_ ? uint32_t(made) : order[made];
-        auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
-        if (!e) break;
+    // One batch of blocks, in ascending addresses: the events lie in memory in time order.
+    static_assert(sizeof(seq_event*) == sizeof(void*));
+    const auto made = size_t(std::max(
+        sysmem_newptrs(long(sizeof(seq_event)), long(n), reinterpret_cast<void**>(ordered.data())),
+        0L));
+    for (size_t k = 0; k < made; ++k) {
+        const uint32_t i = in_order_ ? uint32_t(k) : order[k];
+        seq_event* e = ordered[k];
         const held_note& note = notes_[i];
         *e = {
             {note.time, note.pitch, note.velocity, note.duration, note.channel, note.track, 0, 0}};
-        ordered[made] = e;
         if (e->v[P_DUR] == -1) hanging.emplace_back(i, e);
         if (i == n - 1) last_read = e;
     }
