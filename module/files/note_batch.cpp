@@ -59,43 +59,48 @@ std::vector<uint32_t> note_batch::time_order() const {
         if (notes_[i].time < notes_[i - 1].time) run_ends.push_back(i);
     run_ends.push_back(n);
     // Each track chunk is a run in time order. They are merged in one pass through a tree of
-    // losers over the runs' first keys: log2(runs) comparisons an event, without branches.
+    // losers over the runs' first keys: log2(runs) comparisons an event, without branches, each
+    // node holding its key so that a step up the tree is one load.
     const size_t runs = run_ends.size();
     size_t leaves = 1;
     while (leaves < runs)
         leaves *= 2;
     constexpr uint64_t spent = UINT64_MAX; // a run with nothing left (no key is this large)
+    struct entry {
+        uint64_t key;
+        size_t run;
+    };
     std::vector<size_t> next(leaves, 0), end(leaves, 0);
-    std::vector<uint64_t> head(leaves, spent);
-    for (size_t r = 0; r < runs; ++r) {
-        next[r] = r == 0 ? 0 : run_ends[r - 1];
-        end[r] = run_ends[r];
-        head[r] = key(next[r]);
+    std::vector<entry> winner(2 * leaves);
+    for (size_t r = 0; r < leaves; ++r) {
+        if (r < runs) {
+            next[r] = r == 0 ? 0 : run_ends[r - 1];
+            end[r] = run_ends[r];
+        }
+        winner[leaves + r] = {r < runs ? key(next[r]) : spent, r};
     }
-    // loser[node] for the inner nodes 1 .. leaves-1; loser[0] the overall winner.
-    std::vector<size_t> loser(leaves, 0);
-    std::vector<size_t> winner(2 * leaves);
-    for (size_t r = 0; r < leaves; ++r)
-        winner[leaves + r] = r;
+    // loser[node] for the inner nodes 1 .. leaves-1.
+    std::vector<entry> loser(leaves, entry{spent, 0});
     for (size_t node = leaves - 1; node >= 1; --node) {
-        const size_t a = winner[2 * node], b = winner[2 * node + 1];
-        const bool a_wins = head[a] < head[b];
+        const entry& a = winner[2 * node];
+        const entry& b = winner[2 * node + 1];
+        const bool a_wins = a.key < b.key;
         winner[node] = a_wins ? a : b;
         loser[node] = a_wins ? b : a;
     }
-    loser[0] = winner[1];
+    entry top = winner[1];
     std::vector<uint32_t> order(n);
     for (size_t k = 0; k < n; ++k) {
-        size_t w = loser[0];
-        order[k] = uint32_t(head[w]);
-        head[w] = ++next[w] < end[w] ? key(next[w]) : spent;
-        for (size_t node = (w + leaves) / 2; node >= 1; node /= 2) {
-            const size_t l = loser[node];
-            const bool beaten = head[l] < head[w];
+        order[k] = uint32_t(top.key);
+        const size_t r = top.run;
+        entry w{++next[r] < end[r] ? key(next[r]) : spent, r};
+        for (size_t node = (r + leaves) / 2; node >= 1; node /= 2) {
+            const entry l = loser[node];
+            const bool beaten = l.key < w.key;
             loser[node] = beaten ? w : l;
             w = beaten ? l : w;
         }
-        loser[0] = w;
+        top = w;
     }
     return order;
 }
