@@ -5,6 +5,11 @@
 
 #include <sys/mman.h>
 
+// Linux 5.14 and later; an older kernel refuses it, which changes nothing.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace vyr::memory {
 
 namespace {
@@ -35,6 +40,11 @@ bool BlockPool::reserve() {
     return false;
 }
 
+void BlockPool::populate(region r) {
+    // Its pages fault in when first touched all the same.
+    if (r.at) madvise(r.at, r.bytes, MADV_POPULATE_WRITE);
+}
+
 uint32_t BlockPool::lowest_free() {
     uint32_t best = high_ < slabs_ ? high_ : none;
     const uint32_t kept = kept_.lowest();
@@ -50,8 +60,11 @@ bool BlockPool::open_slab(uint32_t i, unsigned k) {
         if (high_ == committed_) {
             const uint32_t step =
                 slabs_ - committed_ < kCommitStep ? slabs_ - committed_ : kCommitStep;
-            if (mprotect(slab(committed_), size_t(step) << kSlabShift, PROT_READ | PROT_WRITE))
-                return false;
+            const size_t bytes = size_t(step) << kSlabShift;
+            if (mprotect(slab(committed_), bytes, PROT_READ | PROT_WRITE)) return false;
+            // Joins what is still to be populated, which ends where this begins.
+            if (!unpopulated_.at) unpopulated_.at = slab(committed_);
+            unpopulated_.bytes += bytes;
             committed_ += step;
         }
         ++high_;

@@ -45,6 +45,12 @@ struct taken {
     bool zero = false;     // true when the block is known to hold only zeros
 };
 
+// Part of the pool's range.
+struct region {
+    char* at = nullptr; // null: none
+    size_t bytes = 0;
+};
+
 // At the start of each slab in use; the bitmap of free blocks follows it, then the blocks.
 struct alignas(16) SlabHead {
     uint32_t live;       // blocks handed out
@@ -146,6 +152,19 @@ class [[gnu::visibility("hidden")]] BlockPool {
         return true;
     }
 
+    // The range the pool has made writable since this was last asked, if any, and forgets it:
+    // the caller passes it to populate() once the lock is free, so that the kernel's work on a
+    // fresh mebibyte keeps no other thread waiting.
+    region take_unpopulated() {
+        const region r = unpopulated_;
+        if (r.at) [[unlikely]]
+            unpopulated_ = {};
+        return r;
+    }
+    // Faults in the pages of r (from take_unpopulated()) in one call, which costs less than a
+    // trap on each page's first touch. No lock needed: pages already there are left as they are.
+    static void populate(region r);
+
     // True when p lies in the pool's range.
     bool owns(const void* p) const {
         const uintptr_t span = span_.load(std::memory_order_acquire); // 0 until base_ is set
@@ -192,6 +211,7 @@ class [[gnu::visibility("hidden")]] BlockPool {
     uint32_t high_ = 0;      // slabs from here on were never used
     uint32_t committed_ = 0; // slabs below this one are writable
     long kept_count_ = 0;
+    region unpopulated_;
     SlabHead* current_[kClasses] = {};
     uint8_t kind_[kMaxSlabs] = {};         // the class of a slab in use, else kEmpty
     SlabSet<kMaxSlabs> kept_;              // empty, may hold old data

@@ -168,10 +168,13 @@ void* raw_new(long size) {
     if (pooled_size(size)) {
         const unsigned k = class_for(size);
         taken t;
+        region fresh;
         {
             guard lock(g.lock);
             t = g.pool.take(k);
+            fresh = g.pool.take_unpopulated();
         }
+        BlockPool::populate(fresh);
         if (t.block) return ready(t, k, size);
     }
     return heap_new(size);
@@ -218,12 +221,16 @@ VYR_EXPORT void* sysmem_newptr(long size) {
     if (pooled_size(size)) {
         const unsigned k = class_for(size);
         taken t;
+        region fresh;
         {
             guard lock(g.lock);
             if (!count_call()) return nullptr;
             t = g.pool.take(k);
             if (t.block) add_bytes(size);
+            fresh = g.pool.take_unpopulated();
         }
+        if (fresh.at) [[unlikely]]
+            BlockPool::populate(fresh);
         if (t.block) [[likely]]
             return ready(t, k, size);
     } else {
@@ -248,6 +255,7 @@ VYR_EXPORT long sysmem_newptrs(long size, long n, void** out) {
         while (made < n) {
             size_t got;
             char* dirty_below;
+            region fresh;
             bool failed = false;
             {
                 guard lock(g.lock);
@@ -263,7 +271,9 @@ VYR_EXPORT long sysmem_newptrs(long size, long n, void** out) {
                 t.calls += long(got);
                 add_bytes(size * long(got));
                 if (fails_in_batch && got == want) failed = !count_call();
+                fresh = g.pool.take_unpopulated();
             }
+            BlockPool::populate(fresh);
             if (got == 0 && !failed) break; // the pool has no room left
             ready_run(out + made, got, k, size, dirty_below);
             made += long(got);
