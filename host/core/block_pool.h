@@ -3,12 +3,14 @@
 // rounded down to 64 KiB) knows the class, and whether an address belongs to the pool at all is
 // one range check, so a 32-byte block costs 32 bytes and a bit (32.14 with its share of the
 // slab head; 48 behind a size header in a pool, 64 from calloc). Each slab marks its free blocks in
-// a bitmap at its head and hands out the lowest; a size class takes the lowest slab that has room
-// once its current one is full, and a slab whose blocks are all free goes back to the empty
-// slabs, of which a few are kept and the rest returned to the system. So after a large
-// sequence is cleared, the next one is laid out again in ascending address order.
+// a bitmap at its head and hands out the lowest (a batch takes a whole word of them at once); a
+// size class takes the lowest slab that has room once its current one is full, and a slab whose
+// blocks are all free goes back to the empty slabs, of which a few are kept and the rest
+// returned to the system. So after a large sequence is cleared, the next one is laid out again
+// in ascending address order. The range becomes writable a mebibyte at a time, its pages then
+// faulted in by one call.
 //
-// Not thread-safe: the caller holds one lock around every call but owns().
+// Not thread-safe: the caller holds one lock around every call but owns() and populate().
 #pragma once
 
 #include "core/slab_set.h"
