@@ -2,6 +2,9 @@
 // with another listener it is added note by note. Both must leave the same sequence.
 #include "files_fixture.h"
 
+#include "../../host/core/fault_injection.h"
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -114,4 +117,30 @@ TEST_F(GatheredReadTest, AFileThatEndsInsideATrackKeepsItsNotesInTimeOrder) {
     object_detach_byptr(listener, seq->shared_list);
     object_free(listener);
     EXPECT_EQ(gathered, one_by_one);
+}
+
+TEST_F(GatheredReadTest, WithoutMemoryForEveryEventItKeepsAConsistentPartAndSaysSo) {
+    const bytes file = tangled_file(7, 4);
+    const size_t notes = read_and_observe(file).events.size();
+    ASSERT_GT(notes, 20u);
+    // The k-th block fails: among the events (k <= notes) or among the list's records.
+    for (size_t k : {size_t(1), size_t(5), notes, notes + 1, notes + 7}) {
+        put("in.mid", file);
+        h.take_console();
+        vyr::faults::reset();
+        vyr::faults::fail_nth(vyr::faults::call::sysmem_newptr, long(k));
+        run("read in.mid");
+        vyr::faults::reset();
+        const std::vector<std::string> console = h.take_console();
+        ASSERT_EQ(console.size(), 1u) << "k " << k;
+        EXPECT_NE(console[0].find("out of memory"), std::string::npos) << console[0];
+        const std::vector<values> kept = events();
+        EXPECT_EQ(kept, shared()) << "k " << k;
+        EXPECT_LT(kept.size(), notes) << "k " << k;
+        EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
+                                   [](const values& a, const values& b) { return a[0] < b[0]; }));
+        if (seq->cursor) {
+            EXPECT_GE(linklist_objptr2index(seq->events, seq->cursor), 0);
+        }
+    }
 }
