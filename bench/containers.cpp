@@ -216,8 +216,9 @@ void BM_QuickmapAddAndLookup(benchmark::State& state) {
 }
 
 // Filling a two-way map of n pairs (events and their records, as a file read makes them): one
-// pair a call, or the whole batch in one call.
-void QuickmapFill(benchmark::State& state, bool at_once) {
+// pair a call, or the whole batch in one call; then, or not, one lookup, which places the pairs
+// in the tables.
+void QuickmapFill(benchmark::State& state, bool at_once, bool lookup) {
     const size_t n = static_cast<size_t>(state.range(0));
     std::vector<Event> a(n), b(n);
     std::vector<void*> firsts(n), seconds(n);
@@ -233,6 +234,11 @@ void QuickmapFill(benchmark::State& state, bool at_once) {
             for (size_t i = 0; i < n; ++i)
                 quickmap_add(m, firsts[i], seconds[i]);
         }
+        if (lookup) {
+            void* v = nullptr;
+            quickmap_lookup_key2(m, seconds[n / 2], &v);
+            benchmark::DoNotOptimize(v);
+        }
         benchmark::DoNotOptimize(m);
         state.PauseTiming();
         object_free(m);
@@ -242,10 +248,16 @@ void QuickmapFill(benchmark::State& state, bool at_once) {
 }
 
 void BM_QuickmapAdd(benchmark::State& state) {
-    QuickmapFill(state, false);
+    QuickmapFill(state, false, false);
 }
 void BM_QuickmapAddMany(benchmark::State& state) {
-    QuickmapFill(state, true);
+    QuickmapFill(state, true, false);
+}
+void BM_QuickmapAddThenLookup(benchmark::State& state) {
+    QuickmapFill(state, false, true);
+}
+void BM_QuickmapAddManyThenLookup(benchmark::State& state) {
+    QuickmapFill(state, true, true);
 }
 
 // Memory per item of a list filled in random time order, and per pair of a two-way map.
@@ -262,6 +274,7 @@ void BM_Memory(benchmark::State& state) {
             map.add(&events[i], &others[i]);
         }
         list_bytes = static_cast<double>(list.bytes_used()) / static_cast<double>(n);
+        map.settle(); // the tables come at the first lookup
         map_bytes = static_cast<double>(map.bytes_used()) / static_cast<double>(n);
     }
     state.counters["list_bytes/item"] = list_bytes;
@@ -284,6 +297,8 @@ BENCHMARK(BM_SortAfterOneTimeChange)->SIZES;
 BENCHMARK(BM_QuickmapAddAndLookup)->SIZES;
 BENCHMARK(BM_QuickmapAdd)->SIZES;
 BENCHMARK(BM_QuickmapAddMany)->SIZES;
+BENCHMARK(BM_QuickmapAddThenLookup)->SIZES;
+BENCHMARK(BM_QuickmapAddManyThenLookup)->SIZES;
 BENCHMARK(BM_Memory)->SIZES->Iterations(1);
 
 BENCHMARK_MAIN();

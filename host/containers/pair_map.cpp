@@ -36,10 +36,10 @@ struct Placer {
 
 } // namespace
 
-template <bool kUnique> void PairMap::place_from(uint32_t first, std::vector<uint64_t>* displaced) {
+template <bool kUnique>
+void PairMap::place_from(uint32_t first, uint32_t end, std::vector<uint64_t>* displaced) {
     const Placer to[2] = {{firsts_.get(), mask(), bits_}, {seconds_.get(), mask(), bits_}};
     const Pair* pairs = pairs_.data();
-    const uint32_t end = static_cast<uint32_t>(pairs_.size());
     // A table far bigger than the caches costs a miss a slot. Asking for the slots of the pair
     // a few places ahead lets those misses overlap instead of coming one after another; for a
     // table the caches hold that would only add work.
@@ -86,7 +86,7 @@ void PairMap::replace(void* a, void* b, uint32_t held_a, uint32_t held_b) {
 
 void PairMap::add_many(std::span<void* const> firsts, std::span<void* const> seconds) {
     size_t n = std::min(firsts.size(), seconds.size());
-    if (n < bulk_threshold) {
+    if (n < bulk_threshold && !waiting_ && capacity_ != 0) {
         for (size_t i = 0; i < n; ++i)
             add(firsts[i], seconds[i]);
         return;
@@ -94,14 +94,20 @@ void PairMap::add_many(std::span<void* const> firsts, std::span<void* const> sec
     size_t fresh = 0;
     for (size_t i = 0; i < n; ++i)
         fresh += firsts[i] && seconds[i];
-    reserve(pairs_.size() + fresh);
-    // Every pair of the batch goes in first; those that a later pair (or a pair held already,
-    // against the batch) shares a key with are taken out after.
-    const uint32_t base = static_cast<uint32_t>(pairs_.size());
+    reserve_pairs(pairs_.size() + fresh);
     for (size_t i = 0; i < n; ++i)
         if (firsts[i] && seconds[i]) pairs_.push_back({{firsts[i], seconds[i]}});
+    waiting_ += fresh;
+}
+
+void PairMap::place_waiting() {
+    // Every waiting pair goes in; those that a later pair (or a waiting pair, against the pairs
+    // placed before) shares a key with are taken out after.
+    const uint32_t base = static_cast<uint32_t>(pairs_.size() - waiting_);
+    reserve_tables(pairs_.size());
     std::vector<uint64_t> displaced; // pair index << 1 | the side whose slot it lost
-    place_from<false>(base, &displaced);
+    place_from<false>(base, static_cast<uint32_t>(pairs_.size()), &displaced);
+    waiting_ = 0;
     if (displaced.empty()) return;
 
     std::sort(displaced.begin(), displaced.end());
@@ -137,10 +143,19 @@ void PairMap::add_many(std::span<void* const> firsts, std::span<void* const> sec
 }
 
 void PairMap::reserve(size_t n) {
+    reserve_pairs(n);
+    // Tables not built yet are built at their size when they are first needed.
+    if (capacity_ != 0) reserve_tables(n);
+}
+
+void PairMap::reserve_pairs(size_t n) {
     // At least by half, as add grows it: batches one after another must not copy the array
     // each time.
     if (n > pairs_.capacity())
         pairs_.reserve(std::max(n, pairs_.capacity() + pairs_.capacity() / 2));
+}
+
+void PairMap::reserve_tables(size_t n) {
     if (n * 4 <= capacity_ * 3) return;
     size_t cap = 16;
     while (n * 4 > cap * 3)
@@ -151,6 +166,7 @@ void PairMap::reserve(size_t n) {
 void PairMap::clear() {
     pairs_.clear();
     pairs_.shrink_to_fit();
+    waiting_ = 0;
     firsts_.reset();
     seconds_.reset();
     capacity_ = 0;
@@ -195,11 +211,13 @@ void PairMap::rehash(size_t cap) {
     seconds_ = std::make_unique<uint32_t[]>(cap);
     capacity_ = cap;
     bits_ = std::countr_zero(cap);
-    if (bits_ > kCachedBits) return place_from<true>(0, nullptr);
+    // Waiting pairs are placed after, by place_waiting.
+    const uint32_t placed = static_cast<uint32_t>(pairs_.size() - waiting_);
+    if (bits_ > kCachedBits) return place_from<true>(0, placed, nullptr);
     // Held by the caches: the plainest loop is the fastest.
     const Placer one{firsts_.get(), mask(), bits_}, two{seconds_.get(), mask(), bits_};
     const Pair* pairs = pairs_.data();
-    for (uint32_t p = 0, end = static_cast<uint32_t>(pairs_.size()); p < end; ++p) {
+    for (uint32_t p = 0; p < placed; ++p) {
         one.put_new(hash_of(pairs[p].side[0]), p);
         two.put_new(hash_of(pairs[p].side[1]), p);
     }

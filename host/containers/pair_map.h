@@ -12,6 +12,13 @@
 // a table and the pair. Filling the tables anew (growing, or adding many pairs at once) walks
 // the pairs in order and asks for the slots of pairs a few places ahead, so that the cache
 // misses overlap.
+//
+// Pairs may also wait at the end of the array, not yet in the tables: a batch (or a pair added
+// while the tables are not built) is only appended, and the tables take the waiting pairs in
+// one pass when something first needs them (a lookup, a removal, the size). A file read adds
+// a million pairs that nothing may ever look up; the pass costs what adding them at once would
+// have, and it is paid once. The waiting pairs may repeat each other's keys or those of pairs
+// held: the pass applies them in order, as add would have.
 #ifndef VYR_HOST_CONTAINERS_PAIR_MAP_H
 #define VYR_HOST_CONTAINERS_PAIR_MAP_H
 
@@ -27,12 +34,18 @@ namespace vyr::containers {
 
 class PairMap {
   public:
-    size_t size() const { return pairs_.size(); }
+    // Not const, as the lookups below: waiting pairs may replace others, and are placed first.
+    size_t size() {
+        settle();
+        return pairs_.size();
+    }
 
     // Adds the pair, replacing any pair that holds a as its first or b as its second. A null
     // side makes the call do nothing.
     void add(void* a, void* b) {
         if (!a || !b) return;
+        // Behind waiting pairs, or with no tables yet, the pair waits too.
+        if (waiting_ || capacity_ == 0) return append(a, b);
         if ((pairs_.size() + 1) * 4 > capacity_ * 3) rehash(capacity_ ? capacity_ * 2 : 16);
         uint32_t ha = hash_of(a), hb = hash_of(b);
         bool fa = false, fb = false;
@@ -44,10 +57,7 @@ class PairMap {
             return;
         }
         uint32_t index = static_cast<uint32_t>(pairs_.size());
-        // Growing by half rather than doubling keeps the unused tail of the array smaller.
-        if (pairs_.size() == pairs_.capacity())
-            pairs_.reserve(pairs_.size() + pairs_.size() / 2 + 16);
-        pairs_.push_back({{a, b}});
+        push(a, b);
         firsts_[sa] = slot_for(ha, index);
         seconds_[sb] = slot_for(hb, index);
     }
@@ -55,28 +65,32 @@ class PairMap {
     // The same pairs as add(firsts[i], seconds[i]) for every i in order: a pair of the batch
     // survives unless a later one shares its first or its second, and a pair already held
     // survives unless the batch holds its first as a first or its second as a second. Large
-    // batches are placed in one sweep of each table.
+    // batches (or any, while pairs wait) only wait, to be placed in one sweep of each table.
     void add_many(std::span<void* const> firsts, std::span<void* const> seconds);
 
     // Makes room for n pairs in all, so that adding up to n grows nothing.
     void reserve(size_t n);
 
-    void* second_of(void* a) const {
+    void* second_of(void* a) {
+        settle();
         size_t s = slot_of(firsts_.get(), 0, a);
         return s == npos ? nullptr : pairs_[index_in(firsts_[s])].side[1];
     }
-    void* first_of(void* b) const {
+    void* first_of(void* b) {
+        settle();
         size_t s = slot_of(seconds_.get(), 1, b);
         return s == npos ? nullptr : pairs_[index_in(seconds_[s])].side[0];
     }
 
     bool erase_first(void* a) {
+        settle();
         size_t s = slot_of(firsts_.get(), 0, a);
         if (s == npos) return false;
         erase_pair(index_in(firsts_[s]));
         return true;
     }
     bool erase_second(void* b) {
+        settle();
         size_t s = slot_of(seconds_.get(), 1, b);
         if (s == npos) return false;
         erase_pair(index_in(seconds_[s]));
@@ -85,6 +99,12 @@ class PairMap {
 
     void clear();
 
+    // Places the waiting pairs, if any.
+    void settle() {
+        if (waiting_) place_waiting();
+    }
+
+    // What the array and the tables hold now (tables come with the first settle).
     size_t bytes_used() const {
         return pairs_.capacity() * sizeof(Pair) + 2 * capacity_ * sizeof(uint32_t);
     }
@@ -141,6 +161,20 @@ class PairMap {
         size_t i = probe(table, side, key, hash_of(key), &found);
         return found ? i : npos;
     }
+    // Growing by half rather than doubling keeps the unused tail of the array smaller.
+    void push(void* a, void* b) {
+        if (pairs_.size() == pairs_.capacity())
+            pairs_.reserve(pairs_.size() + pairs_.size() / 2 + 16);
+        pairs_.push_back({{a, b}});
+    }
+    void append(void* a, void* b) {
+        push(a, b);
+        ++waiting_;
+    }
+    void place_waiting();
+    void reserve_pairs(size_t n);
+    // Tables for n pairs, filled anew with the pairs placed so far if they grow.
+    void reserve_tables(size_t n);
     // add for a pair whose first is held by pair `held_a` or whose second by `held_b`.
     void replace(void* a, void* b, uint32_t held_a, uint32_t held_b);
     void unplace(uint32_t* table, int side, size_t hole);
@@ -150,12 +184,15 @@ class PairMap {
 
     // Tables of up to 2^kCachedBits slots (1 MiB) stay in the caches while they are filled.
     static constexpr int kCachedBits = 18;
-    // Places the pairs from `first` on into both tables. With kUnique, no key is in a table
-    // yet. Otherwise a key already there gives its slot to the later pair, and the pair that
-    // held it is reported in `displaced` (index << 1 | the side whose slot it lost).
-    template <bool kUnique> void place_from(uint32_t first, std::vector<uint64_t>* displaced);
+    // Places the pairs [first, end) into both tables. With kUnique, no key is in a table yet.
+    // Otherwise a key already there gives its slot to the later pair, and the pair that held it
+    // is reported in `displaced` (index << 1 | the side whose slot it lost).
+    template <bool kUnique>
+    void place_from(uint32_t first, uint32_t end, std::vector<uint64_t>* displaced);
 
+    // The pairs in the tables, then `waiting_` pairs that are not, in the order they came.
     std::vector<Pair> pairs_;
+    size_t waiting_ = 0;
     std::unique_ptr<uint32_t[]> firsts_;
     std::unique_ptr<uint32_t[]> seconds_;
     size_t capacity_ = 0;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,32 +41,47 @@ TEST(Quickmap, FindsEachPairFromBothSidesAndReplacesEitherSide) {
     object_free(m);
 }
 
+namespace {
+
+// What a quickmap should hold, in two plain maps.
+struct TwoMaps {
+    std::map<void*, void*> forward, backward;
+    // The pairs holding a as their first or b as their second go.
+    void forget(void* a, void* b) {
+        if (auto f = forward.find(a); f != forward.end()) {
+            backward.erase(f->second);
+            forward.erase(f);
+        }
+        if (auto r = backward.find(b); r != backward.end()) {
+            forward.erase(r->second);
+            backward.erase(r);
+        }
+    }
+    void add(void* a, void* b) {
+        if (!a || !b) return;
+        forget(a, b);
+        forward[a] = b;
+        backward[b] = a;
+    }
+};
+
+} // namespace
+
 TEST(Quickmap, ManyPairsAddedAndDroppedMatchTwoMaps) {
     vyr_quickmap* m = quickmap_new();
     static char keys[4000];
-    std::map<void*, void*> forward, backward;
+    TwoMaps model;
+    auto& [forward, backward] = model;
     std::mt19937 rng(3);
     for (int step = 0; step < 60000; ++step) {
         void* k1 = &keys[rng() % 2000];
         void* k2 = &keys[2000 + rng() % 2000];
-        // Either way, the pairs holding k1 first or k2 second go.
-        auto forget = [&] {
-            if (auto f = forward.find(k1); f != forward.end()) {
-                backward.erase(f->second);
-                forward.erase(f);
-            }
-            if (auto b = backward.find(k2); b != backward.end()) {
-                forward.erase(b->second);
-                backward.erase(b);
-            }
-        };
-        forget();
         if (rng() % 3 == 0) {
             quickmap_drop(m, k1, k2);
+            model.forget(k1, k2);
         } else {
             quickmap_add(m, k1, k2);
-            forward[k1] = k2;
-            backward[k2] = k1;
+            model.add(k1, k2);
         }
     }
     ASSERT_EQ(quickmap_getsize(m), static_cast<long>(forward.size()));
@@ -146,33 +162,117 @@ TEST(Quickmap, AddingManyPairsAtOnceEndsAsAddingThemOneByOne) {
          {{5, 6}},
          {{1, 6}, {1, 2}, {5, 7}}},
     };
-    for (size_t threshold : {size_t{0}, size_t{1024}}) {
-        for (const Batch& c : cases) {
-            vyr::containers::PairMap bulk;
-            vyr_quickmap* want = quickmap_new();
-            bulk.bulk_threshold = threshold;
-            for (auto [a, b] : c.held) {
-                bulk.add(k(a), k(b));
-                quickmap_add(want, k(a), k(b));
+    // The held pairs and the batch either wait together for the first lookup, or the held pairs
+    // are placed (by a lookup) before the batch comes; the first call after is the size, or a
+    // lookup.
+    for (bool looked_up_before : {false, true}) {
+        for (size_t threshold : {size_t{0}, size_t{1024}}) {
+            for (const Batch& c : cases) {
+                const std::string what = std::string(c.what) +
+                                         (looked_up_before ? ", placed before" : ", waiting") +
+                                         (threshold ? ", one by one" : ", at once");
+                vyr::containers::PairMap bulk;
+                vyr_quickmap* want = quickmap_new();
+                bulk.bulk_threshold = threshold;
+                for (auto [a, b] : c.held) {
+                    bulk.add(k(a), k(b));
+                    quickmap_add(want, k(a), k(b));
+                }
+                if (looked_up_before) bulk.second_of(k(1));
+                std::vector<void*> firsts, seconds;
+                for (auto [a, b] : c.batch) {
+                    firsts.push_back(k(a));
+                    seconds.push_back(k(b));
+                    quickmap_add(want, k(a), k(b));
+                }
+                bulk.add_many(firsts, seconds);
+                if (looked_up_before) {
+                    ASSERT_EQ(bulk.size(), static_cast<size_t>(quickmap_getsize(want))) << what;
+                }
+                for (int i = 1; i < 12; ++i) {
+                    void* w = nullptr;
+                    quickmap_lookup_key1(want, k(i), &w);
+                    ASSERT_EQ(bulk.second_of(k(i)), w) << what << ", key1 " << i;
+                    quickmap_lookup_key2(want, k(i), &w);
+                    ASSERT_EQ(bulk.first_of(k(i)), w) << what << ", key2 " << i;
+                }
+                ASSERT_EQ(bulk.size(), static_cast<size_t>(quickmap_getsize(want))) << what;
+                object_free(want);
             }
-            std::vector<void*> firsts, seconds;
-            for (auto [a, b] : c.batch) {
-                firsts.push_back(k(a));
-                seconds.push_back(k(b));
-                quickmap_add(want, k(a), k(b));
-            }
-            bulk.add_many(firsts, seconds);
-            ASSERT_EQ(bulk.size(), static_cast<size_t>(quickmap_getsize(want))) << c.what;
-            for (int i = 1; i < 12; ++i) {
-                void* w = nullptr;
-                quickmap_lookup_key1(want, k(i), &w);
-                ASSERT_EQ(bulk.second_of(k(i)), w) << c.what << ", key1 " << i;
-                quickmap_lookup_key2(want, k(i), &w);
-                ASSERT_EQ(bulk.first_of(k(i)), w) << c.what << ", key2 " << i;
-            }
-            object_free(want);
         }
     }
+}
+
+// Batches that wait, lookups that place them, batches repeating keys already placed, drops and
+// sizes before and after the placing, and clears, in a random order: every answer is that of
+// two plain maps kept by the rules of adding one pair at a time.
+TEST(Quickmap, WaitingBatchesMixedWithLookupsDropsAndClearsMatchTwoMaps) {
+    const int pool = 3000;
+    vyr_quickmap* m = quickmap_new();
+    TwoMaps model;
+    auto& [forward, backward] = model;
+    std::mt19937 rng(11);
+    auto any_key = [&] { return k(1 + static_cast<int>(rng() % (pool - 1))); };
+    for (int step = 0; step < 3000; ++step) {
+        switch (rng() % 8) {
+        case 0:
+        case 1: { // a batch, small (one by one when placed) or past the one-by-one size
+            size_t n = rng() % 4 ? rng() % 40 : 1024 + rng() % 2000;
+            auto pairs = random_pairs(n, pool, static_cast<unsigned>(step));
+            std::vector<void*> firsts, seconds;
+            for (auto [a, b] : pairs) {
+                firsts.push_back(k(a));
+                seconds.push_back(k(b));
+                model.add(k(a), k(b));
+            }
+            quickmap_add_many(m, firsts.data(), seconds.data(), static_cast<long>(n));
+            break;
+        }
+        case 2: {
+            void* a = any_key();
+            void* b = any_key();
+            quickmap_add(m, a, b);
+            model.add(a, b);
+            break;
+        }
+        case 3: {
+            void* a = any_key();
+            void* b = any_key();
+            quickmap_drop(m, a, b);
+            model.forget(a, b);
+            break;
+        }
+        case 4:
+            ASSERT_EQ(quickmap_getsize(m), static_cast<long>(forward.size())) << step;
+            break;
+        case 5:
+            if (rng() % 20 == 0) {
+                quickmap_clear(m);
+                forward.clear();
+                backward.clear();
+            }
+            break;
+        default: {
+            void* key = any_key();
+            void* v = nullptr;
+            auto f = forward.find(key);
+            ASSERT_EQ(quickmap_lookup_key1(m, key, &v) == 0, f != forward.end()) << step;
+            ASSERT_EQ(v, f != forward.end() ? f->second : nullptr) << step;
+            auto r = backward.find(key);
+            ASSERT_EQ(quickmap_lookup_key2(m, key, &v) == 0, r != backward.end()) << step;
+            ASSERT_EQ(v, r != backward.end() ? r->second : nullptr) << step;
+            break;
+        }
+        }
+    }
+    ASSERT_EQ(quickmap_getsize(m), static_cast<long>(forward.size()));
+    for (int i = 1; i < pool; ++i) {
+        void* v = nullptr;
+        auto f = forward.find(k(i));
+        ASSERT_EQ(quickmap_lookup_key1(m, k(i), &v) == 0, f != forward.end()) << i;
+        ASSERT_EQ(v, f != forward.end() ? f->second : nullptr) << i;
+    }
+    object_free(m);
 }
 
 // Large batches, into an empty map and into one already holding pairs, with many repeats or
