@@ -18,22 +18,28 @@ void tick_clock::set_rate(uint64_t ticks_per_second) {
         carry_den_ /= g;
     }
     rate_ = ticks_per_second ? ticks_per_second : 1;
+    // A multiplier for dividing by the rate: with l = ceil(log2 rate) and k = 48 + l,
+    // m = ceil(2^k / rate) gives floor(n * m / 2^k) = floor(n / rate) for every n below 2^48
+    // (Granlund and Montgomery), and m stays below 2^49.
+    int l = 0;
+    while ((uint64_t(1) << l) < rate_)
+        ++l;
+    shift_ = exact_bits + l;
+    using u128 = unsigned __int128;
+    magic_ = uint64_t(((u128(1) << shift_) + rate_ - 1) / rate_);
 }
 
-uint64_t tick_clock::advance(uint64_t ticks) {
+uint64_t tick_clock::advance_slowly(uint64_t ticks) {
     using u128 = unsigned __int128;
-    // The usual case: the carry is already counted in the rate's own parts (it starts at 0, and
-    // a rate's multiple keeps it exact), so one 64-bit division does; the carry is then kept
-    // unreduced over the rate. Deltas are below 2^28, so ticks * 1000 + carry fits easily.
-    if (carry_den_ == rate_ && ticks < (uint64_t(1) << 32)) {
-        const uint64_t num = ticks * 1000u + carry_num_;
-        carry_num_ = num % rate_;
-        return num / rate_;
-    }
-    if (rate_ % carry_den_ == 0 && rate_ <= max_denominator) {
+    // A carry over a divisor of the rate is moved onto the rate's own parts, exactly.
+    if (carry_den_ != rate_ && rate_ % carry_den_ == 0 && rate_ <= max_denominator) {
         carry_num_ *= rate_ / carry_den_;
         carry_den_ = rate_;
-        if (ticks < (uint64_t(1) << 32)) return advance(ticks);
+    }
+    if (carry_den_ == rate_ && ticks < (uint64_t(1) << 32)) {
+        const uint64_t num = ticks * 1000u + carry_num_; // below 2^32 * 1000 + 2^40
+        carry_num_ = num % rate_;
+        return num / rate_;
     }
     uint64_t den = std::lcm(carry_den_, rate_);
     if (den > max_denominator) {
