@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "eventlist/event_list.h"
 
@@ -52,16 +54,12 @@ void note_batch::end(int32_t pitch, int64_t time) {
     note.duration = int32_t(std::clamp<int64_t>(time - note.time, 0, INT32_MAX));
 }
 
-std::vector<uint32_t> note_batch::time_order() const {
-    const size_t n = notes_.size();
-    std::vector<size_t> run_ends;
-    for (size_t i = 1; i < n; ++i)
-        if (notes_[i].time < notes_[i - 1].time) run_ends.push_back(i);
-    run_ends.push_back(n);
-    // Each track chunk is a run in time order. They are merged in one pass through a tree of
-    // losers over the runs' first keys: log2(runs) comparisons an event, without branches, each
-    // node holding its key so that a step up the tree is one load.
-    const size_t runs = run_ends.size();
+void note_batch::merge_runs(std::span<const size_t> begins, std::span<const size_t> ends,
+                            uint32_t* out) const {
+    // Merged in one pass through a tree of losers over the runs' first keys: log2(runs)
+    // comparisons an event, without branches, each node holding its key so that a step up the
+    // tree is one load.
+    const size_t runs = begins.size();
     size_t leaves = 1;
     while (leaves < runs)
         leaves *= 2;
@@ -72,12 +70,14 @@ std::vector<uint32_t> note_batch::time_order() const {
     };
     std::vector<size_t> next(leaves, 0), end(leaves, 0);
     std::vector<entry> winner(2 * leaves);
+    size_t total = 0;
     for (size_t r = 0; r < leaves; ++r) {
         if (r < runs) {
-            next[r] = r == 0 ? 0 : run_ends[r - 1];
-            end[r] = run_ends[r];
+            next[r] = begins[r];
+            end[r] = ends[r];
+            total += end[r] - next[r];
         }
-        winner[leaves + r] = {r < runs ? key(next[r]) : spent, r};
+        winner[leaves + r] = {r < runs && next[r] < end[r] ? key(next[r]) : spent, r};
     }
     // loser[node] for the inner nodes 1 .. leaves-1.
     std::vector<entry> loser(leaves, entry{spent, 0});
@@ -89,9 +89,8 @@ std::vector<uint32_t> note_batch::time_order() const {
         loser[node] = a_wins ? b : a;
     }
     entry top = winner[1];
-    std::vector<uint32_t> order(n);
-    for (size_t k = 0; k < n; ++k) {
-        order[k] = uint32_t(top.key);
+    for (size_t k = 0; k < total; ++k) {
+        out[k] = uint32_t(top.key);
         const size_t r = top.run;
         entry w{++next[r] < end[r] ? key(next[r]) : spent, r};
         for (size_t node = (r + leaves) / 2; node >= 1; node /= 2) {
@@ -102,7 +101,80 @@ std::vector<uint32_t> note_batch::time_order() const {
         }
         top = w;
     }
+}
+
+std::vector<uint32_t> note_batch::time_order() const {
+    const size_t n = notes_.size();
+    // Each track chunk is a run in time order.
+    std::vector<size_t> begins{0}, ends;
+    for (size_t i = 1; i < n; ++i)
+        if (notes_[i].time < notes_[i - 1].time) {
+            ends.push_back(i);
+            begins.push_back(i);
+        }
+    ends.push_back(n);
+    std::vector<uint32_t> order(n);
+    const size_t parts = merge_parts(n);
+    if (parts < 2) {
+        merge_runs(begins, ends, order.data());
+        return order;
+    }
+    // A long file is merged in parts side by side: keys sampled across the file split it into
+    // ranges of about equal size, each run is cut at the splitting keys (keys are distinct, so
+    // the cuts are exact), and each part merges its pieces into its own stretch of the order.
+    std::vector<uint64_t> samples;
+    const size_t sample_count = 64 * parts;
+    for (size_t s = 0; s < sample_count; ++s)
+        samples.push_back(key(s * (n / sample_count)));
+    std::sort(samples.begin(), samples.end());
+    const size_t runs = begins.size();
+    // cuts[p * runs + r]: where part p starts in run r; part `parts` is each run's end.
+    std::vector<size_t> cuts((parts + 1) * runs);
+    for (size_t r = 0; r < runs; ++r) {
+        cuts[r] = begins[r];
+        cuts[parts * runs + r] = ends[r];
+        for (size_t p = 1; p < parts; ++p) {
+            const uint64_t splitter = samples[p * sample_count / parts];
+            size_t lo = cuts[(p - 1) * runs + r], hi = ends[r];
+            while (lo < hi) {
+                const size_t mid = lo + (hi - lo) / 2;
+                if (key(mid) < splitter)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            cuts[p * runs + r] = lo;
+        }
+    }
+    std::vector<size_t> offsets(parts + 1, 0);
+    for (size_t p = 0; p < parts; ++p) {
+        offsets[p + 1] = offsets[p];
+        for (size_t r = 0; r < runs; ++r)
+            offsets[p + 1] += cuts[(p + 1) * runs + r] - cuts[p * runs + r];
+    }
+    auto merge_part = [&](size_t p) {
+        merge_runs(std::span(cuts).subspan(p * runs, runs),
+                   std::span(cuts).subspan((p + 1) * runs, runs), order.data() + offsets[p]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t p = 1; p < parts; ++p) {
+        try {
+            helpers.emplace_back(merge_part, p);
+        } catch (const std::system_error&) {
+            merge_part(p); // no thread to be had: this one does it
+        }
+    }
+    merge_part(0);
+    for (std::thread& t : helpers)
+        t.join();
     return order;
+}
+
+size_t note_batch::merge_parts(size_t notes) {
+    // Below this many notes a thread costs more than it saves.
+    constexpr size_t smallest_part = size_t(1) << 17;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min({notes / smallest_part, cores, size_t(4)});
 }
 
 void note_batch::commit(sequencer* x) {

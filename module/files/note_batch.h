@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "sequencer/sequencer.h"
@@ -34,6 +35,11 @@ class note_batch {
     static constexpr int32_t no_note = -1;
     // File indices in time order (file order within equal times).
     std::vector<uint32_t> time_order() const;
+    // Merges the runs [begins[r], ends[r]) of file indices, each in time order, into out.
+    void merge_runs(std::span<const size_t> begins, std::span<const size_t> ends,
+                    uint32_t* out) const;
+    // How many parts a merge of `notes` notes is split into (1: not split).
+    static size_t merge_parts(size_t notes);
 
     // A note as read: what its event will hold (X1 and X2 are 0).
     struct held_note {

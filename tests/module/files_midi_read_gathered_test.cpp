@@ -144,3 +144,34 @@ TEST_F(GatheredReadTest, WithoutMemoryForEveryEventItKeepsAConsistentPartAndSays
         }
     }
 }
+
+TEST_F(GatheredReadTest, ALongFileMergedInPartsKeepsTimeOrderAndFileOrderWithinATime) {
+    // Enough notes for the merge to be split; tracks whose notes often share times.
+    constexpr int tracks = 6, per_track = 50000;
+    std::vector<bytes> chunks;
+    std::vector<values> expected;
+    std::mt19937 random(3);
+    for (int t = 0; t < tracks; ++t) {
+        bytes body;
+        int32_t ticks = 0;
+        for (int k = 0; k < per_track; ++k) {
+            const uint32_t delta = uint32_t(random() % 4) * 48; // 0, 250, 500 or 750 ms
+            ticks += int32_t(delta);
+            const auto pitch = uint8_t(30 + t * 10 + k % 10);
+            bytes d = vlq(delta);
+            body.insert(body.end(), d.begin(), d.end());
+            body.insert(body.end(), {0x90, pitch, 100, 0x00, 0x80, pitch, 0});
+            expected.push_back({ticks * 500 / 96, pitch, 100, 0, 1, t + 1, 0, 0});
+        }
+        body.insert(body.end(), eot.begin(), eot.end());
+        chunks.push_back(track(body));
+    }
+    bytes file = chunk("MThd", {0, 1, 0, uint8_t(tracks), 0, 96});
+    for (const bytes& c : chunks)
+        file.insert(file.end(), c.begin(), c.end());
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const values& a, const values& b) { return a[0] < b[0]; });
+    EXPECT_TRUE(read_midi(file).empty());
+    EXPECT_TRUE(events() == expected);
+    EXPECT_TRUE(shared() == expected);
+}
