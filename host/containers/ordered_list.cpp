@@ -150,13 +150,15 @@ bool OrderedList::covered(uintptr_t a) const {
     return false;
 }
 
+// How far past a range an address may lie and still widen it rather than start its own.
+constexpr uintptr_t kNear = 1 << 16;
+
 // Widens the ranges to cover a new item's address a (not covered yet). Addresses usually come
 // just past the top of one range (blocks handed out in order) or just below its bottom (blocks
 // reused from a free list, newest first); a far one starts a range of its own. When there are
 // too many, the smallest gap closes: the one between a and its nearer range, or the one between
 // two neighbouring ranges. An address inside a gap that was closed is what makes the map.
 void OrderedList::cover(uintptr_t a) {
-    constexpr uintptr_t kNear = 1 << 16;
     size_t i = 0; // first range above a
     while (i < span_count_ && spans_[i].lo < a)
         ++i;
@@ -432,8 +434,14 @@ size_t OrderedList::append_many(std::span<void* const> items) {
     };
     size_t added = 0;
     for (void* item : items) {
+        const auto a = reinterpret_cast<uintptr_t>(item);
+        // Just above the top of the highest range (blocks handed out in order): outside every
+        // range, so new, and covered by raising that top. What cover() would do, at once.
+        const bool just_above = !indexed_ && size_ > 0 && span_count_ > 0 &&
+                                a > spans_[span_count_ - 1].hi &&
+                                a - spans_[span_count_ - 1].hi <= kNear;
         // Only the map or the address ranges are consulted here, never the counts.
-        if (!item || contains(item)) continue;
+        if (!just_above && (!item || contains(item))) continue;
         if (leaf->n == Leaf::kMax) {
             settle();
             leaf = start_tail_leaf();
@@ -441,8 +449,10 @@ size_t OrderedList::append_many(std::span<void* const> items) {
         }
         if (indexed_)
             where_.insert_or_assign(key_of(item), place_of(leaf->id, leaf->n));
+        else if (just_above)
+            spans_[span_count_ - 1].hi = a;
         else
-            cover(reinterpret_cast<uintptr_t>(item));
+            cover(a);
         leaf->items[leaf->n++] = item;
         size_ += 1;
         added += 1;
