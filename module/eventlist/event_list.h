@@ -64,12 +64,12 @@ void event_list_register_class();
 long event_list_add(event_list* x, seq_event* e);
 // Mirrors many events at once (a file read in bulk), given in time order, while the list is
 // not busy and nobody but their sequencer would hear of them: each gets the copy, identity and
-// place adding it would give, nothing is announced, and the events of `hanging` (duration -1,
-// in the order they were read) become the hanging notes of their pitches. Returns how many of
-// the first events it mirrored: fewer only without memory (the rest have no copy), 0 while
-// busy.
+// place adding it would give, nothing is announced, and the events at the positions `hanging`
+// of in_time_order (duration -1, listed in the order they were read) become the hanging notes
+// of their pitches. Returns how many of the first events it mirrored: fewer only without
+// memory (the rest have no copy), 0 while busy.
 long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
-                     std::span<seq_event* const> hanging);
+                     std::span<const size_t> hanging);
 // Removes the event named by id ("removeevent"); does nothing while the list itself removes.
 long event_list_remove(event_list* x, void* id);
 // Discards every event and notifies "events.clear".

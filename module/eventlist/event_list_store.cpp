@@ -55,7 +55,7 @@ static long adopt_pending_clone(event_list* x, seq_event* e) {
     for (int i = 0; i < LE_COUNT; ++i)
         e->v[i] = list_value_to_int32(r->v[i]);
     quickmap_add(x->identity_map, e, r);
-    if (list_event_hanging(r)) return hanging_notes_register(x, r, e);
+    if (list_event_hanging(r)) return hanging_notes_register(x, r);
     return 0;
 }
 
@@ -74,7 +74,7 @@ long event_list_add(event_list* x, seq_event* e) {
     long result = 0;
     // A started note is announced once its end is known (gethangingnote).
     if (list_event_hanging(r)) {
-        result = hanging_notes_register(x, r, e);
+        result = hanging_notes_register(x, r);
         // No memory to remember it as hanging: its end could never be found, so the list keeps
         // no copy of it (and the sequencer, seeing none, keeps no event).
         if (result != 0) {
@@ -90,7 +90,7 @@ long event_list_add(event_list* x, seq_event* e) {
 }
 
 long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
-                     std::span<seq_event* const> hanging) {
+                     std::span<const size_t> hanging) {
     if (!x || x->busy || x->notifying) return 0;
     ++x->busy;
     void* last = nullptr;
@@ -122,8 +122,9 @@ long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
     static_assert(sizeof(seq_event*) == sizeof(void*));
     quickmap_add_many(x->identity_map, reinterpret_cast<void* const*>(in_time_order.data()),
                       records.data(), done);
-    for (seq_event* e : hanging)
-        if (list_event* r = event_list_record_of(x, e)) hanging_notes_register(x, r, e);
+    // Their records are at hand: no lookup, which would build the identity map's tables.
+    for (size_t k : hanging)
+        if (k < size_t(done)) hanging_notes_register(x, static_cast<list_event*>(records[k]));
     --x->busy;
     return done;
 }
@@ -150,7 +151,7 @@ long event_list_cloneevent(event_list* x, const double* image, void** slot, long
         *slot = nullptr;
         announce_creation(x, slot);
     } else {
-        result = hanging_notes_register(x, r, slot);
+        result = hanging_notes_register(x, r);
     }
     --x->busy;
     return result;

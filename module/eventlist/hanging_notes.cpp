@@ -31,12 +31,9 @@ void hanging_notes_create(event_list* x) {
     x->hanging_index = hashtab_new(VYR_HASHTAB_DEFAULT_SLOTS);
 }
 
-long hanging_notes_register(event_list* x, list_event* r, void* id) {
-    void* found = nullptr;
-    if (quickmap_lookup_key1(x->identity_map, id, &found) != VYR_ERR_NONE || !found) return -1;
-    auto* record = static_cast<list_event*>(found);
+long hanging_notes_register(event_list* x, list_event* record) {
     hanging_notes_forget(x, record); // a record hangs under one pitch at most
-    vyr_long pitch = list_value_to_int32(r->v[LE_PITCH]);
+    vyr_long pitch = list_value_to_int32(record->v[LE_PITCH]);
     vyr_linklist* notes = pitch_list(x, pitch);
     if (!notes) {
         notes = linklist_new();

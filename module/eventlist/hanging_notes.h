@@ -5,9 +5,9 @@
 
 // Creates the tables of x's hanging notes.
 void hanging_notes_create(event_list* x);
-// Registers the record named by id as the newest hanging note of r's pitch (truncated).
-// 0, or -1 when id names no record of the list.
-long hanging_notes_register(event_list* x, list_event* r, void* id);
+// Registers r, a record of the list, as the newest hanging note of its pitch (truncated).
+// 0, or -1 without memory for it.
+long hanging_notes_register(event_list* x, list_event* r);
 // Takes the oldest hanging note of `pitch` out of the hanging notes (it stays in the list).
 // Null when none hangs.
 list_event* hanging_notes_take_oldest(event_list* x, vyr_long pitch);

@@ -185,8 +185,9 @@ void note_batch::commit(sequencer* x) {
     if (!in_order_) order = time_order();
 
     std::vector<seq_event*> ordered(n);
-    // (file index, event) of the notes that never ended, to be registered in file order.
-    std::vector<std::pair<uint32_t, seq_event*>> hanging;
+    // (file index, position in time order) of the notes that never ended, to be registered in
+    // file order.
+    std::vector<std::pair<uint32_t, size_t>> hanging;
     seq_event* last_read = nullptr;
     // One batch of blocks, in ascending addresses: the events lie in memory in time order.
     static_assert(sizeof(seq_event*) == sizeof(void*));
@@ -199,18 +200,18 @@ void note_batch::commit(sequencer* x) {
         const held_note& note = notes_[i];
         *e = {
             {note.time, note.pitch, note.velocity, note.duration, note.channel, note.track, 0, 0}};
-        if (e->v[P_DUR] == -1) hanging.emplace_back(i, e);
+        if (e->v[P_DUR] == -1) hanging.emplace_back(i, k);
         if (i == n - 1) last_read = e;
     }
     std::vector<held_note>().swap(notes_);
     std::vector<uint32_t>().swap(order);
     std::sort(hanging.begin(), hanging.end());
-    std::vector<seq_event*> hanging_events(hanging.size());
+    std::vector<size_t> hanging_at(hanging.size());
     for (size_t k = 0; k < hanging.size(); ++k)
-        hanging_events[k] = hanging[k].second;
+        hanging_at[k] = hanging[k].second;
 
     const auto kept =
-        size_t(event_list_load(x->shared_list, std::span(ordered).first(made), hanging_events));
+        size_t(event_list_load(x->shared_list, std::span(ordered).first(made), hanging_at));
     sequencer_load_events(x, std::span(ordered).first(kept));
     if (kept < n) {
         for (size_t k = kept; k < made; ++k) {
