@@ -35,6 +35,7 @@
 #include "../host/runtime.h"
 #include "../host/window/window.h"
 #include "../module/sequencer/sequencer.h"
+#include "inlet_sender.h"
 #include "midi_bytes.h"
 #include "module/module_harness.h"
 
@@ -221,17 +222,6 @@ int play(const fs::path& file) {
     return 0;
 }
 
-// Sends one integer message as an inlet would deliver it.
-struct inlet {
-    vyr_object* x;
-    vyr_symbol* selector;
-    void operator()(vyr_long n) const {
-        vyr_atom a;
-        atom_setlong(&a, n);
-        object_method_typed(x, selector, 1, &a, nullptr);
-    }
-};
-
 vyr_long melody_pitch(long i) {
     const long k = i % 48;
     return 48 + (k < 24 ? k : 48 - k);
@@ -241,7 +231,7 @@ vyr_long melody_pitch(long i) {
 // performer plays a wrong note every 50 notes and skips every 97th.
 int follow(long notes) {
     session s(fs::current_path() / "none");
-    const inlet time{s.seq, gensym("int")}, pitch{s.seq, gensym("in1")},
+    const inlet_sender time{s.seq, gensym("int")}, pitch{s.seq, gensym("in1")},
         velocity{s.seq, gensym("in2")}, duration{s.seq, gensym("in3")},
         channel{s.seq, gensym("in4")};
     s.send("record");

@@ -3,6 +3,7 @@
 // notes should stay close to flat. Counters: "per_note" is the time of one note (its note-on
 // and its note-off); "bytes/event" is the memory that one stored event takes in the
 // sequencer's list and the shared list together.
+#include "inlet_sender.h"
 #include "module/module_harness.h"
 
 #include <vyr/vyr.h>
@@ -14,17 +15,6 @@
 #include <string>
 
 namespace {
-
-// Sends one integer message to x as its inlet would deliver it.
-struct inlet_sender {
-    vyr_object* x;
-    vyr_symbol* selector;
-    void operator()(vyr_long n) const {
-        vyr_atom a;
-        atom_setlong(&a, n);
-        object_method_typed(x, selector, 1, &a, nullptr);
-    }
-};
 
 struct note_inputs {
     inlet_sender time, pitch, velocity, duration;
