@@ -2,7 +2,7 @@
 PRESET ?= default
 BUILD := build/$(PRESET)
 
-.PHONY: deps configure build test demo asan fuzz clean
+.PHONY: deps configure build test demo asan tsan fuzz follow-bench clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -21,6 +21,13 @@ demo: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+tsan:
+	@$(MAKE) --no-print-directory test PRESET=tsan
+
+# Both score followers on the same generated performances, side by side (bench/follow_bench.cpp).
+follow-bench: build
+	@$(BUILD)/bench/follow_bench
 
 # Each fuzz target for FUZZ_SECONDS (make fuzz FUZZ_SECONDS=300).
 FUZZ_SECONDS ?= 60

@@ -1,8 +1,11 @@
 // How the host's containers scale: per-operation times at 10,000, 100,000 and 1,000,000 items
 // should stay close to flat. Counters: "per_op" is the time of one operation; "bytes/item"
-// is the memory the structure holds per item.
+// is the memory the structure holds per item. The second argument says where the items lie: 0 in
+// one array, 1 each in a block of the host's block pool, as a sequence's events and records do
+// (the containers keep references to those in fewer bits).
 #include "containers/ordered_list.h"
 #include "containers/pair_map.h"
+#include "runtime.h"
 
 #include <vyr/vyr.h>
 
@@ -19,24 +22,51 @@ struct Event {
     long time;
 };
 
+// n events, in one array or each in a block of the pool; events[i] is the i-th.
+class Events {
+  public:
+    Events(size_t n, bool pooled) : array_(pooled ? 0 : n) {
+        for (size_t i = 0; i < n; ++i)
+            at_.push_back(pooled ? static_cast<Event*>(sysmem_newptr(sizeof(Event))) : &array_[i]);
+    }
+    ~Events() {
+        if (array_.empty())
+            for (Event* e : at_)
+                sysmem_freeptr(e);
+    }
+    Events(const Events&) = delete;
+    Events& operator=(const Events&) = delete;
+    Event& operator[](size_t i) { return *at_[i]; }
+    size_t size() const { return at_.size(); }
+
+  private:
+    std::vector<Event> array_;
+    std::vector<Event*> at_;
+};
+
+bool pooled(const benchmark::State& state) {
+    return state.range(1) != 0;
+}
+
 long earlier(void* a, void* b) {
     return static_cast<Event*>(a)->time < static_cast<Event*>(b)->time;
 }
 
-// N events with times in time order, or shuffled.
-std::vector<Event> make_events(size_t n, bool shuffled) {
-    std::vector<Event> events(n);
-    for (size_t i = 0; i < n; ++i)
-        events[i].time = static_cast<long>(i) * 3;
-    if (shuffled) std::shuffle(events.begin(), events.end(), std::mt19937(42));
-    return events;
+// N events with times in time order, or shuffled (the times, not the places in memory).
+void set_times(Events& events, bool shuffled) {
+    std::vector<long> times(events.size());
+    for (size_t i = 0; i < times.size(); ++i)
+        times[i] = static_cast<long>(i) * 3;
+    if (shuffled) std::shuffle(times.begin(), times.end(), std::mt19937(42));
+    for (size_t i = 0; i < times.size(); ++i)
+        events[i].time = times[i];
 }
 
-vyr_linklist* sorted_list(std::vector<Event>& events) {
+vyr_linklist* sorted_list(Events& events) {
     vyr_linklist* l = linklist_new();
     linklist_flags(l, VYR_LINKLIST_DONTFREE);
-    for (Event& e : events)
-        linklist_insert_sorted(l, &e, earlier);
+    for (size_t i = 0; i < events.size(); ++i)
+        linklist_insert_sorted(l, &events[i], earlier);
     return l;
 }
 
@@ -60,7 +90,8 @@ enum class Fill { sorted, append, append_many };
 // append a call (events in time order, as a file read gives them), or all in one call.
 void FillList(benchmark::State& state, bool shuffled, Fill how) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, shuffled);
+    Events events(n, pooled(state));
+    set_times(events, shuffled);
     std::vector<void*> items(n);
     for (size_t i = 0; i < n; ++i)
         items[i] = &events[i];
@@ -99,7 +130,8 @@ void BM_AppendMany(benchmark::State& state) {
 
 void BM_GetIndex(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, true);
+    Events events(n, pooled(state));
+    set_times(events, true);
     vyr_linklist* l = sorted_list(events);
     std::vector<long> at = random_indices(n);
     size_t k = 0;
@@ -112,7 +144,8 @@ void BM_GetIndex(benchmark::State& state) {
 // Playback: the item after the one handed out last.
 void BM_NextWalk(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, true);
+    Events events(n, pooled(state));
+    set_times(events, true);
     vyr_linklist* l = sorted_list(events);
     void* cur = linklist_getindex(l, 0);
     for (auto _ : state) {
@@ -127,7 +160,8 @@ void BM_NextWalk(benchmark::State& state) {
 // The item after an item picked at random (nothing remembered from the step before).
 void BM_NextOfAnyItem(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, true);
+    Events events(n, pooled(state));
+    set_times(events, true);
     vyr_linklist* l = sorted_list(events);
     std::vector<long> at = random_indices(n);
     size_t k = 0;
@@ -144,13 +178,14 @@ void BM_NextOfAnyItem(benchmark::State& state) {
 // map of its items' places: per item.
 void BM_FirstLookupAfterAppends(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, false);
+    Events events(n, pooled(state));
+    set_times(events, false);
     for (auto _ : state) {
         state.PauseTiming();
         vyr_linklist* l = linklist_new();
         linklist_flags(l, VYR_LINKLIST_DONTFREE);
-        for (Event& e : events)
-            linklist_append(l, &e);
+        for (size_t i = 0; i < n; ++i)
+            linklist_append(l, &events[i]);
         state.ResumeTiming();
         benchmark::DoNotOptimize(linklist_objptr2index(l, &events[n / 2]));
         state.PauseTiming();
@@ -163,7 +198,8 @@ void BM_FirstLookupAfterAppends(benchmark::State& state) {
 // Removing every item, in random order.
 void BM_RemoveAnyItem(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, true);
+    Events events(n, pooled(state));
+    set_times(events, true);
     std::vector<Event*> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = &events[i];
@@ -184,7 +220,8 @@ void BM_RemoveAnyItem(benchmark::State& state) {
 // An edit moves one event to another time; the list is sorted again.
 void BM_SortAfterOneTimeChange(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, true);
+    Events events(n, pooled(state));
+    set_times(events, true);
     vyr_linklist* l = sorted_list(events);
     std::mt19937 rng(11);
     for (auto _ : state) {
@@ -199,7 +236,7 @@ void BM_SortAfterOneTimeChange(benchmark::State& state) {
 
 void BM_QuickmapAddAndLookup(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> a(n), b(n);
+    Events a(n, pooled(state)), b(n, pooled(state));
     for (auto _ : state) {
         vyr_quickmap* m = quickmap_new();
         for (size_t i = 0; i < n; ++i)
@@ -220,7 +257,7 @@ void BM_QuickmapAddAndLookup(benchmark::State& state) {
 // in the tables.
 void QuickmapFill(benchmark::State& state, bool at_once, bool lookup) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> a(n), b(n);
+    Events a(n, pooled(state)), b(n, pooled(state));
     std::vector<void*> firsts(n), seconds(n);
     for (size_t i = 0; i < n; ++i) {
         firsts[i] = &a[i];
@@ -263,8 +300,9 @@ void BM_QuickmapAddManyThenLookup(benchmark::State& state) {
 // Memory per item of a list filled in random time order, and per pair of a two-way map.
 void BM_Memory(benchmark::State& state) {
     const size_t n = static_cast<size_t>(state.range(0));
-    std::vector<Event> events = make_events(n, true);
-    std::vector<Event> others(n);
+    Events events(n, pooled(state));
+    set_times(events, true);
+    Events others(n, pooled(state));
     double list_bytes = 0, map_bytes = 0;
     for (auto _ : state) {
         vyr::containers::OrderedList list;
@@ -283,14 +321,18 @@ void BM_Memory(benchmark::State& state) {
 
 } // namespace
 
-#define SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+#define COUNTS                                                                                     \
+    {10000, 100000, 1000000}, {                                                                    \
+        0, 1                                                                                       \
+    }
+#define SIZES ArgsProduct({COUNTS})->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_InsertSortedRandomOrder)->SIZES;
 BENCHMARK(BM_InsertSortedTimeOrder)->SIZES;
 BENCHMARK(BM_Append)->SIZES;
 BENCHMARK(BM_AppendMany)->SIZES;
-BENCHMARK(BM_GetIndex)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_NextWalk)->Arg(10000)->Arg(100000)->Arg(1000000);
-BENCHMARK(BM_NextOfAnyItem)->Arg(10000)->Arg(100000)->Arg(1000000);
+BENCHMARK(BM_GetIndex)->ArgsProduct({COUNTS});
+BENCHMARK(BM_NextWalk)->ArgsProduct({COUNTS});
+BENCHMARK(BM_NextOfAnyItem)->ArgsProduct({COUNTS});
 BENCHMARK(BM_FirstLookupAfterAppends)->SIZES;
 BENCHMARK(BM_RemoveAnyItem)->SIZES;
 BENCHMARK(BM_SortAfterOneTimeChange)->SIZES;
@@ -301,4 +343,12 @@ BENCHMARK(BM_QuickmapAddThenLookup)->SIZES;
 BENCHMARK(BM_QuickmapAddManyThenLookup)->SIZES;
 BENCHMARK(BM_Memory)->SIZES->Iterations(1);
 
-BENCHMARK_MAIN();
+// Containers are host objects: their calls need a host bound.
+int main(int argc, char** argv) {
+    vyr::Host host;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

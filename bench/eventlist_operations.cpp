@@ -29,7 +29,7 @@ struct filled_list {
                 50 + random() % 450);
     }
     void* add(double time, double pitch, double duration) {
-        const double v[LE_COUNT] = {time, pitch, 100, duration, 1, 1, 0, 0};
+        const double v[EV_COUNT] = {time, pitch, 100, duration, 1, 1, 0, 0};
         void** slot = &slots.emplace_back(nullptr);
         clone(list, v, slot, 0);
         return slot;
@@ -51,7 +51,7 @@ void move_one_in_time(benchmark::State& state) {
     for (auto _ : state) {
         void* id = &f.slots[f.random() % f.slots.size()]; // a slot is its clone's id
         benchmark::DoNotOptimize(modify(
-            f.list, id, LE_TIME, static_cast<double>(f.random() % static_cast<long>(f.span()))));
+            f.list, id, EV_TIME, static_cast<double>(f.random() % static_cast<long>(f.span()))));
     }
 }
 BENCHMARK(move_one_in_time)

@@ -1,10 +1,11 @@
 // The floor for reading a MIDI file: a flat parse of its bytes into an array of notes, with
-// nothing else around it. It reads the whole file, walks its chunks, times each delta in
-// milliseconds as the sequencer's reader does (tempo, carry of the fraction), and pairs each
-// note-off with the oldest hanging note of its pitch. bench/compare sets the sequencer's read
-// against it.
+// nothing else around it. It reads the whole file, walks its chunks, times each note in
+// milliseconds from the whole file's tempo map (or its time code) as the sequencer's reader
+// does, and pairs each note-off with the oldest hanging note of its channel and pitch.
+// bench/compare sets the sequencer's read against it.
 //
 //     midi_bare_parse FILE     prints "SECONDS NOTES", the time of reading and parsing
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,12 @@ namespace {
 
 struct note {
     int32_t time, pitch, velocity, duration, channel, track;
+};
+
+// A note while the file is parsed: its ticks, timed once the tempo map is known.
+struct held {
+    uint64_t on, off;
+    int32_t pitch, velocity, channel, track;
 };
 
 class parser {
@@ -29,10 +36,15 @@ class parser {
         const uint32_t header = be(p_ + 4, 4);
         const uint32_t format = be(p_ + 8, 2), division = be(p_ + 12, 2);
         if (format > 1 || header < 6 || uint64_t(end_ - p_) < 8 + uint64_t(header)) return false;
-        tpq_ = division & 0x8000 ? uint32_t(-int(int8_t(division >> 8))) * (division & 0xFF)
-                                 : division;
-        if (tpq_ < 1) tpq_ = 1;
-        ticks_per_second_ = 2.0 * tpq_;
+        if (division & 0x8000) {
+            // Time code: ticks a second, tempo aside (one segment of a fixed rate).
+            const double per_second = double(-int(int8_t(division >> 8))) *
+                                      double((division & 0xFF) ? (division & 0xFF) : 1);
+            ms_per_tick_ = 1000.0 / per_second;
+            time_code_ = true;
+        } else {
+            tpq_ = division ? division : 1;
+        }
         p_ += 8 + header;
         int32_t track = 0;
         while (end_ - p_ >= 8) {
@@ -40,13 +52,20 @@ class parser {
             const bool is_track = p_[0] == 'M' && p_[1] == 'T' && p_[2] == 'r' && p_[3] == 'k';
             p_ += 8;
             const uint8_t* chunk_end = uint64_t(end_ - p_) < length ? end_ : p_ + length;
-            if (is_track) track_events(chunk_end, ++track, notes);
+            if (is_track) track_events(chunk_end, ++track);
             p_ = chunk_end;
         }
+        time_notes(notes);
         return true;
     }
 
   private:
+    static constexpr uint64_t hanging = UINT64_MAX;
+    struct tempo {
+        uint64_t tick;
+        double micros, ms_before; // microseconds a quarter; the time at its tick
+    };
+
     static uint32_t be(const uint8_t* q, int n) {
         uint32_t v = 0;
         for (int k = 0; k < n; ++k)
@@ -62,15 +81,11 @@ class parser {
         }
         return v;
     }
-    void track_events(const uint8_t* stop, int32_t track, std::vector<note>& notes) {
-        int64_t time = 0;
-        double carry = 0;
+    void track_events(const uint8_t* stop, int32_t track) {
+        uint64_t tick = 0;
         uint8_t status = 0;
         while (p_ < stop) {
-            const double x = vlq(stop) * 1000.0 / ticks_per_second_ + carry;
-            const auto ms = int64_t(x);
-            carry = x - double(ms);
-            time += ms;
+            tick += vlq(stop);
             if (p_ >= stop) return;
             uint8_t b = *p_++;
             if (b == 0xF0 || b == 0xF7) {
@@ -82,12 +97,8 @@ class parser {
                 const uint8_t type = *p_++;
                 const uint32_t n = vlq(stop);
                 if (uint64_t(stop - p_) < n) return;
-                if (type == 0x51 && n >= 3) {
-                    const uint32_t micros = be(p_, 3);
-                    uint32_t bpm = micros ? 60000000u / micros : 120;
-                    if (bpm < 1) bpm = 120;
-                    ticks_per_second_ = double(uint64_t(bpm) * tpq_ / 60);
-                }
+                if (type == 0x51 && n >= 3 && be(p_, 3))
+                    tempi_.push_back({tick, double(be(p_, 3)), 0});
                 p_ += n;
                 if (type == 0x2F) return;
                 continue;
@@ -104,24 +115,51 @@ class parser {
             if (kind == 0xC0 || kind == 0xD0) continue;
             if (p_ >= stop) return;
             const uint8_t second = *p_++;
+            // Paired by channel and pitch.
+            auto& waiting = hanging_[size_t(status & 0x0F) << 7 | (first & 0x7F)];
             if (kind == 0x90 && second) {
-                hanging_[first & 0x7F].push_back(notes.size());
-                notes.push_back({int32_t(time), first, second, -1, (status & 0x0F) + 1, track});
+                waiting.push_back(held_.size());
+                held_.push_back({tick, hanging, first, second, (status & 0x0F) + 1, track});
             } else if (kind == 0x80 || kind == 0x90) {
-                auto& waiting = hanging_[first & 0x7F];
                 if (waiting.empty()) continue;
-                note& n = notes[waiting.front()];
+                held_[waiting.front()].off = tick;
                 waiting.pop_front();
-                n.duration = time > n.time ? int32_t(time - n.time) : 0;
             }
+        }
+    }
+    // The tempo map of every chunk, then each note's times from it.
+    void time_notes(std::vector<note>& notes) {
+        std::stable_sort(tempi_.begin(), tempi_.end(),
+                         [](const tempo& a, const tempo& b) { return a.tick < b.tick; });
+        tempi_.insert(tempi_.begin(), tempo{0, 500000, 0});
+        for (size_t k = 1; k < tempi_.size(); ++k)
+            tempi_[k].ms_before =
+                tempi_[k - 1].ms_before +
+                double(tempi_[k].tick - tempi_[k - 1].tick) * tempi_[k - 1].micros / 1000.0 / tpq_;
+        auto ms = [&](uint64_t tick) {
+            if (time_code_) return int32_t(double(tick) * ms_per_tick_);
+            const auto after =
+                std::upper_bound(tempi_.begin(), tempi_.end(), tick,
+                                 [](uint64_t t, const tempo& s) { return t < s.tick; });
+            const tempo& s = *(after - 1);
+            return int32_t(s.ms_before + double(tick - s.tick) * s.micros / 1000.0 / tpq_);
+        };
+        notes.reserve(held_.size());
+        for (const held& h : held_) {
+            const int32_t on = ms(h.on);
+            const int32_t off = h.off == hanging ? -1 : std::max(ms(h.off) - on, 0);
+            notes.push_back({on, h.pitch, h.velocity, off, h.channel, h.track});
         }
     }
 
     const uint8_t* p_;
     const uint8_t* end_;
     uint32_t tpq_ = 96;
-    double ticks_per_second_ = 192;
-    std::deque<size_t> hanging_[128];
+    bool time_code_ = false;
+    double ms_per_tick_ = 1;
+    std::vector<tempo> tempi_;
+    std::vector<held> held_;
+    std::vector<std::deque<size_t>> hanging_ = std::vector<std::deque<size_t>>(16 * 128);
 };
 
 } // namespace

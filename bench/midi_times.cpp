@@ -2,11 +2,14 @@
 // several times beside the peer programs on the same files and takes medians. Each run does
 // one operation, so the memory figures start from a process at rest.
 //
-//     midi_times make FILE NOTES FORMAT  writes a test file: NOTES notes at 96 ticks a
-//                                        quarter, format 1 in 16 tracks or format 0
+//     midi_times make FILE NOTES FORMAT [TEMPO_EVERY]
+//                                        writes a test file: NOTES notes at 96 ticks a
+//                                        quarter, format 1 in 16 tracks or format 0, with a
+//                                        tempo change every TEMPO_EVERY notes; FORMAT
+//                                        "hanging": NOTES note-ons that never end, 3 bytes each
 //     midi_times read FILE               "read": seconds, notes, bytes per note (peak resident
 //                                        size of the read minus the size before), host
-//                                        allocations per note
+//                                        allocations per note, bytes per note resident after
 //     midi_times export FILE FORMAT      "export" of the read file as format 0 or 1: seconds
 //     midi_times writevyr FILE           "writevyr" of the read file: seconds
 //     midi_times readvyr FILE            "read" of that message-list file into another
@@ -17,8 +20,16 @@
 //                                        score of NOTES notes: CPU seconds, notes
 //     midi_times editor FILE             "open" on the read file and one paint of the
 //                                        editor window: seconds
+//     midi_times memory FILE             the read file's sequence: what it holds, the read's
+//                                        peak, the peaks of "writevyr" and of a patch save, in
+//                                        bytes per note above the process at rest (peak
+//                                        resident size)
+//     midi_times makepatch FILE PATCH    a patch holding a sequencer with the read file
+//     midi_times loadpatch PATCH         loading that patch into a fresh host: seconds, notes
 //
-// Every line printed is "OPERATION SECONDS COUNT [BYTES_PER_NOTE ALLOCATIONS_PER_NOTE]".
+// Every line printed is "OPERATION SECONDS COUNT [BYTES_PER_NOTE ALLOCATIONS_PER_NOTE
+// RESIDENT_BYTES_PER_NOTE]".
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +42,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/core/fault_injection.h"
+#include "../host/files/patcher_file.h"
+#include "../host/memory/fault_injection.h"
 #include "../host/runtime.h"
 #include "../host/window/window.h"
 #include "../module/sequencer/sequencer.h"
@@ -47,8 +59,9 @@ namespace fs = std::filesystem;
 
 struct file_event {
     uint64_t tick;
-    int order; // note-offs (0) before note-ons (1) at the same tick
+    int order; // tempo changes (-1), then note-offs (0), then note-ons (1) at the same tick
     uint8_t status, data1, data2;
+    uint32_t micros = 0; // of a tempo change (status 0xFF)
 };
 
 void put_track(std::vector<uint8_t>& out, std::vector<file_event>& events, bool tempo) {
@@ -62,6 +75,12 @@ void put_track(std::vector<uint8_t>& out, std::vector<file_event>& events, bool 
     for (const file_event& e : events) {
         put_vlq(body, uint32_t(e.tick - last));
         last = e.tick;
+        if (e.status == 0xFF) {
+            body.insert(body.end(), {0xFF, 0x51, 0x03, uint8_t(e.micros >> 16),
+                                     uint8_t(e.micros >> 8), uint8_t(e.micros)});
+            running = 0; // a meta event ends running status
+            continue;
+        }
         if (e.status != running) body.push_back(e.status);
         running = e.status;
         body.insert(body.end(), {e.data1, e.data2});
@@ -73,9 +92,11 @@ void put_track(std::vector<uint8_t>& out, std::vector<file_event>& events, bool 
 }
 
 // 16 voices (channels 1 to 16), a note every 10 to 90 ticks in each, 1 to 400 ticks long,
-// so that notes of a voice overlap; at 96 ticks a quarter and 120 beats a minute. Format 1
-// puts each voice in a track of its own, format 0 merges them into one track.
-std::vector<uint8_t> make_file(long notes, int format) {
+// so that notes of a voice overlap; at 96 ticks a quarter and 120 beats a minute, or with a
+// tempo change (between 120 and 150 beats a minute) at every tempo_every-th note when that is
+// not 0. Format 1 puts each voice in a track of its own (the tempo changes in the first),
+// format 0 merges them into one track.
+std::vector<uint8_t> make_file(long notes, int format, long tempo_every) {
     const int voices = 16;
     std::mt19937 random(1234);
     std::vector<std::vector<file_event>> tracks(voices);
@@ -91,6 +112,16 @@ std::vector<uint8_t> make_file(long notes, int format) {
             tracks[size_t(v)].push_back({tick + length, 0, uint8_t(0x80 | v), pitch, 0});
         }
     }
+    if (tempo_every > 0) {
+        std::vector<uint64_t> starts;
+        for (const auto& t : tracks)
+            for (const file_event& e : t)
+                if (e.order == 1) starts.push_back(e.tick);
+        std::sort(starts.begin(), starts.end());
+        for (size_t k = size_t(tempo_every); k < starts.size(); k += size_t(tempo_every))
+            tracks[0].push_back(
+                {starts[k], -1, 0xFF, 0, 0, k / size_t(tempo_every) % 2 ? 400000u : 500000u});
+    }
     const int chunks = format == 0 ? 1 : voices;
     std::vector<uint8_t> out = {
         'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format ? 1 : 0), 0, uint8_t(chunks), 0, 96};
@@ -103,6 +134,20 @@ std::vector<uint8_t> make_file(long notes, int format) {
         for (int v = 0; v < voices; ++v)
             put_track(out, tracks[size_t(v)], v == 0);
     }
+    return out;
+}
+
+// `notes` note-ons that never end, one tick apart under running status: 3 bytes a note, the
+// smallest a note can take, and every note left hanging.
+std::vector<uint8_t> make_hanging_file(long notes) {
+    std::vector<uint8_t> body = {0x00, 0x90, 60, 100};
+    for (long k = 1; k < notes; ++k)
+        body.insert(body.end(), {0x01, uint8_t(k % 128), uint8_t(1 + k % 127)});
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
+                                0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
+    put_u32(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 
@@ -152,9 +197,10 @@ struct session {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: midi_times make FILE NOTES FORMAT | read FILE | export FILE "
+    std::fprintf(stderr, "usage: midi_times make FILE NOTES FORMAT|hanging [TEMPO_EVERY] | "
+                         "read FILE | export FILE "
                          "FORMAT | writevyr FILE | readvyr FILE | play FILE | follow NOTES | "
-                         "editor FILE\n");
+                         "editor FILE | memory FILE | makepatch FILE PATCH | loadpatch PATCH\n");
     return 2;
 }
 
@@ -167,9 +213,11 @@ int read_file(const fs::path& file) {
     const double took = wall_now() - t;
     const long allocations = vyr::faults::calls(vyr::faults::call::sysmem_newptr);
     const long peak = status_bytes("VmHWM");
+    const long after = status_bytes("VmRSS");
     const long n = s.size();
-    std::printf("read %.4f %ld %.1f %.2f\n", took, n, n ? double(peak - before) / double(n) : 0.0,
-                n ? double(allocations) / double(n) : 0.0);
+    std::printf(
+        "read %.4f %ld %.1f %.2f %.1f\n", took, n, n ? double(peak - before) / double(n) : 0.0,
+        n ? double(allocations) / double(n) : 0.0, n ? double(after - before) / double(n) : 0.0);
     return n ? 0 : 1;
 }
 
@@ -211,9 +259,7 @@ int play(const fs::path& file) {
     session s(file);
     s.send("read " + s.name);
     vyr_object* d = s.h.make_box("delay", "0");
-    if (!vyr::patcher_connect(s.seq, 0, d, 0).empty() ||
-        !vyr::patcher_connect(d, 0, s.seq, 0).empty())
-        return 1;
+    if (!vyr::patcher_connect(s.seq, 0, d, 0) || !vyr::patcher_connect(d, 0, s.seq, 0)) return 1;
     const double t = cpu_now();
     s.h.send(s.seq, "start");
     s.h.host().run(1e15);
@@ -286,14 +332,78 @@ int editor(const fs::path& file) {
     return 0;
 }
 
+// Peak resident size from here on: the kernel's high-water mark is reset to the current size.
+void reset_peak_resident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The memory of a read sequence and the peaks of the operations on it, each in bytes per
+// note above the process at rest: what the sequence holds once read, the read's peak, and
+// the peaks of "writevyr" and of a patch save of it.
+int memory(const fs::path& file) {
+    session s(file);
+    const long rest = status_bytes("VmRSS");
+    reset_peak_resident();
+    s.send("read " + s.name);
+    const long n = s.size();
+    if (!n) return 1;
+    const long read_peak = status_bytes("VmHWM") - rest;
+    const long held = status_bytes("VmRSS") - rest;
+    const fs::path dir = fs::absolute(file).parent_path();
+    const std::string out = "midi_times_" + std::to_string(getpid());
+    reset_peak_resident();
+    s.send("writevyr " + out + ".txt");
+    const long writevyr_peak = status_bytes("VmHWM") - rest;
+    fs::remove(dir / (out + ".txt"));
+    reset_peak_resident();
+    const std::string why = vyr::files::save_patch((dir / (out + ".vyrpatch")).string());
+    const long save_peak = status_bytes("VmHWM") - rest;
+    fs::remove(dir / (out + ".vyrpatch"));
+    if (!why.empty()) std::fprintf(stderr, "memory: %s\n", why.c_str());
+    const double per = double(n);
+    std::printf("memory %.1f %ld %.1f %.1f %.1f\n", held / per, n, read_peak / per,
+                writevyr_peak / per, save_peak / per);
+    return why.empty() ? 0 : 1;
+}
+
+// A patch holding the sequencer with the read file's notes, saved to PATCH.
+int make_patch(const fs::path& file, const fs::path& patch) {
+    session s(file);
+    s.send("read " + s.name);
+    const std::string why = vyr::files::save_patch(fs::absolute(patch).string());
+    if (!why.empty()) std::fprintf(stderr, "makepatch: %s\n", why.c_str());
+    return why.empty() ? 0 : 1;
+}
+
+// Loading that patch into a fresh host: seconds, notes.
+int load_patch(const fs::path& patch) {
+    harness::module_harness h;
+    const double t = wall_now();
+    const std::string why = vyr::files::load_patch(fs::absolute(patch).string());
+    h.host().drain();
+    const double took = wall_now() - t;
+    if (!why.empty()) std::fprintf(stderr, "loadpatch: %s\n", why.c_str());
+    long n = 0;
+    for (vyr_object* box : vyr::patcher_boxes(h.host().top_patcher()))
+        if (object_classname(box) == gensym("scrivlet"))
+            n += linklist_getsize(reinterpret_cast<sequencer*>(box)->events);
+    h.take_console();
+    std::printf("loadpatch %.4f %ld\n", took, n);
+    return n ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     const std::string op = argv[1];
     const fs::path file = argv[2];
-    if (op == "make" && argc == 5) {
-        const std::vector<uint8_t> bytes = make_file(std::atol(argv[3]), std::atoi(argv[4]));
+    if (op == "make" && (argc == 5 || argc == 6)) {
+        const long notes = std::atol(argv[3]);
+        const std::vector<uint8_t> bytes =
+            std::string(argv[4]) == "hanging"
+                ? make_hanging_file(notes)
+                : make_file(notes, std::atoi(argv[4]), argc == 6 ? std::atol(argv[5]) : 0);
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return 0;
@@ -305,5 +415,8 @@ int main(int argc, char** argv) {
     if (op == "play") return play(file);
     if (op == "follow") return follow(std::atol(argv[2]));
     if (op == "editor") return editor(file);
+    if (op == "memory") return memory(file);
+    if (op == "makepatch" && argc == 4) return make_patch(file, argv[3]);
+    if (op == "loadpatch") return load_patch(file);
     return usage();
 }

@@ -1,6 +1,7 @@
 // The pianoroll while a large MIDI file is read into its sequencer: reading with the editor's
 // pianoroll attached should cost about what reading costs without it, from 10,000 to 100,000
-// notes; and painting the pianoroll looks only at the notes in view.
+// notes; and painting the pianoroll looks only at the notes in view, and zoomed far out draws
+// each pixel of a row once.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,33 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "box/box_data.h"
+#include "box_layer/box_data.h"
+#include "midi_bytes.h"
 #include "module/module_harness.h"
 
 namespace {
-
-// A format 0 file of `notes` notes, one every 24 ticks (125 ms), each 20 ticks long, at 96
-// ticks per quarter note.
-std::string write_midi(long notes) {
-    std::vector<uint8_t> track;
-    for (long i = 0; i < notes; ++i) {
-        const uint8_t pitch = static_cast<uint8_t>(40 + i % 48);
-        track.insert(track.end(), {i ? uint8_t(4) : uint8_t(0), 0x90, pitch, 100});
-        track.insert(track.end(), {20, 0x80, pitch, 0});
-    }
-    track.insert(track.end(), {0, 0xff, 0x2f, 0});
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string name = "pianoroll_bench_" + std::to_string(notes) + ".mid";
-    std::ofstream out(dir / name, std::ios::binary);
-    const uint8_t header[] = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
-                              0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    const uint32_t n = static_cast<uint32_t>(track.size());
-    const uint8_t length[] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    out.write(reinterpret_cast<const char*>(length), 4);
-    out.write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(n));
-    return name;
-}
 
 struct reading {
     harness::module_harness h;
@@ -43,7 +22,7 @@ struct reading {
     vyr_object* roll = nullptr;
     std::string file;
 
-    reading(long notes, bool with_pianoroll) : file(write_midi(notes)) {
+    reading(long notes, bool with_pianoroll) : file(write_steady_midi(notes, "pianoroll_bench_")) {
         h.host().set_default_folder(std::filesystem::temp_directory_path().string());
         seq = h.make_box("scrivlet", "benchseq");
         if (with_pianoroll)
@@ -76,6 +55,21 @@ void paint_pianoroll(benchmark::State& state) {
     std::filesystem::remove(png);
 }
 BENCHMARK(paint_pianoroll)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Zoomed all the way out: every note of the sequence (125 ms apart) is in view.
+void paint_pianoroll_zoomed_out(benchmark::State& state) {
+    reading r(state.range(0), true);
+    r.read();
+    object_attr_setfloat(r.roll, gensym("zoom_x"), 0.01);
+    object_attr_setfloat(r.roll, gensym("zoom_y"), 0.1);
+    const std::string png =
+        (std::filesystem::temp_directory_path() / "pianoroll_bench_out.png").string();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vyr::box::snapshot_box(r.roll, png));
+    std::filesystem::remove(png);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(paint_pianoroll_zoomed_out)->Arg(10'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -33,8 +33,8 @@ struct looped {
             send_int(seq, "int", i ? 50 : 0);
         }
         h.send(seq, "stop");
-        vyr::patcher_connect(seq, 0, delay, 0);
-        vyr::patcher_connect(delay, 0, seq, 0);
+        if (!vyr::patcher_connect(seq, 0, delay, 0) || !vyr::patcher_connect(delay, 0, seq, 0))
+            std::abort();
     }
 };
 

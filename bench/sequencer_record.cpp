@@ -35,9 +35,8 @@ struct note_inputs {
 
 vyr_object* make_sequencer(harness::module_harness& h, const char* name) {
     std::vector<vyr_atom> args = vyr::parse_atoms(name);
-    std::string why;
-    return vyr::patcher_create_box(h.host().top_patcher(), gensym(name), gensym("scrivlet"), args,
-                                   &why);
+    return vyr::patcher_create_box(h.host().top_patcher(), gensym(name), gensym("scrivlet"), args)
+        .value_or(nullptr);
 }
 
 size_t heap_in_use() {

@@ -1,15 +1,20 @@
 // The fuzz targets' entries (see fuzz_entries.h).
 #include "fuzz_entries.h"
 
-#include "core/fault_injection.h"
 #include "files/message_forms.h"
+#include "files/midi_encode.h"
+#include "files/midi_parse.h"
 #include "files/patcher_file.h"
+#include "memory/fault_injection.h"
 #include "module/module_harness.h"
 #include "sequencer/sequencer.h"
 
 #include "../tools/vyr/commands.h"
 #include "../tools/vyr/script_parser.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +79,8 @@ struct sequencer_box {
     vyr_object* box = nullptr;
     explicit sequencer_box(const char* name) {
         box = vyr::patcher_create_box(the_harness().host().top_patcher(), gensym(name),
-                                      gensym("scrivlet"), {}, nullptr);
+                                      gensym("scrivlet"), {})
+                  .value_or(nullptr);
     }
     ~sequencer_box() {
         if (box && vyr::object_is_live(box)) object_free(box);
@@ -93,8 +99,8 @@ std::string check_sequencer(const sequencer* x, long most_events) {
     for (long k = 0; k < n; ++k) {
         auto* e = static_cast<const seq_event*>(linklist_getindex(x->events, k));
         if (!e) return "a missing event at index " + std::to_string(k);
-        if (e->v[P_TIME] < previous) return "events out of time order";
-        previous = e->v[P_TIME];
+        if (e->v[EV_TIME] < previous) return "events out of time order";
+        previous = e->v[EV_TIME];
     }
     return {};
 }
@@ -108,7 +114,7 @@ std::vector<std::string> saved_lines(vyr_object* box) {
     vyr_binbuf* b = binbuf_new();
     using save_fn = void (*)(void*, vyr_binbuf*);
     if (vyr_method m = object_method_direct_getmethod(box, gensym("save")))
-        reinterpret_cast<save_fn>(reinterpret_cast<void (*)()>(m))(box, b);
+        vyr_function<save_fn>(m)(box, b);
     std::vector<std::string> out;
     long count = binbuf_getmessagecount(b);
     for (long i = 1; i < count; ++i) {
@@ -220,6 +226,49 @@ bool names_a_file(const std::string& text) {
     return false;
 }
 
+// What every parse gives, whatever the bytes: notes only after a header that was read, each
+// of them a note a sequencer can hold.
+std::string check_parsed(const midi::parse_result& r) {
+    using midi::parse_status;
+    if ((r.status == parse_status::bad_header || r.status == parse_status::bad_format) &&
+        !r.notes.empty())
+        return "notes from a file whose header was refused";
+    for (const midi::note& n : r.notes) {
+        if (n.time < 0 || n.duration < -1) return "a negative time or duration";
+        if (int64_t(n.time) + std::max(n.duration, 0) > INT32_MAX) return "a note ends past 2^31";
+        if (n.channel < 1 || n.channel > 16) return "a channel outside 1 to 16";
+        if (n.velocity < 1) return "a note of velocity 0";
+        if (n.track < 1 || n.track > r.track_chunks) return "a track outside the chunks read";
+    }
+    return {};
+}
+
+// The notes written as a file in the half-millisecond mode and parsed again: the same notes
+// start at the same times (durations may pair otherwise where notes of one key nest).
+std::string check_written_back(const midi::parse_result& r) {
+    std::vector<midi::note_to_write> notes;
+    for (const midi::note& n : r.notes)
+        notes.push_back({n.time, n.duration, n.track, uint8_t(n.channel - 1),
+                         std::min<uint8_t>(n.pitch, 127), std::min<uint8_t>(n.velocity, 127)});
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
+    midi::encoded_file file;
+    if (!midi::encode(notes, {true, true}, file)) return "no memory to encode";
+    const midi::parse_result back = midi::parse(file.bytes, true);
+    if (back.status != midi::parse_status::whole) return "a written file does not parse whole";
+    auto starts = [](std::vector<std::array<int32_t, 5>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    std::vector<std::array<int32_t, 5>> want, got;
+    for (const midi::note_to_write& n : notes)
+        want.push_back({n.time, n.pitch, n.velocity, n.channel + 1, midi::chunk_of(n.track)});
+    for (const midi::note& n : back.notes)
+        got.push_back({n.time, n.pitch, n.velocity, n.channel, n.track});
+    if (starts(want) != starts(got)) return "notes written and parsed back start otherwise";
+    return {};
+}
+
 } // namespace
 
 const std::string& scratch_folder() {
@@ -228,8 +277,12 @@ const std::string& scratch_folder() {
 
 std::string read_midi(input bytes) {
     if (!starts_with(bytes, "MThd")) return {};
-    // Odd sizes read with half-millisecond ticks, so both timings are fuzzed.
-    return read_into_sequencer(bytes, "in.mid", bytes.size() % 2 ? " 1" : "");
+    for (const bool half_ms : {false, true}) {
+        const midi::parse_result r = midi::parse(bytes, half_ms);
+        if (std::string p = check_parsed(r); !p.empty()) return p;
+        if (std::string p = check_written_back(r); !p.empty()) return p;
+    }
+    return {};
 }
 
 std::string read_message_text(input bytes) {

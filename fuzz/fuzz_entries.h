@@ -2,7 +2,8 @@
 // regression test that replays fuzz/regressions/ in the ordinary builds.
 //
 // Each entry feeds the bytes through the real path a user's file or script takes (a file in a
-// scratch folder, read by a sequencer's "read", loaded as a patch, parsed as a script), then
+// scratch folder, read by a sequencer's "read", loaded as a patch, parsed as a script; a
+// MIDI file straight into its parse), then
 // checks what must hold whatever the bytes were. It returns "" when every check held, else
 // what broke. A crash, a sanitizer report or a leak shows up by itself.
 //
@@ -18,8 +19,9 @@ namespace fuzz_entries {
 
 using input = std::span<const uint8_t>;
 
-// A Standard MIDI File read into a sequencer that already holds two events (inputs that do
-// not start with "MThd" are skipped: the other targets read those).
+// A Standard MIDI File parsed from its bytes (no host), in both timings; its notes are
+// checked, written as a file and parsed back (inputs that do not start with "MThd" are
+// skipped: the other targets read those).
 std::string read_midi(input bytes);
 // A message-list file in the text form read into a sequencer; the result is saved, read into a
 // second sequencer and must save the same again. Inputs that start with "MThd" or "vyrb" are

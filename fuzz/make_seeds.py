@@ -39,6 +39,8 @@ def as_text(lines):
             return repr(a)
         if isinstance(a, int):
             return str(a)
+        if a == ",":
+            return a  # the comma atom, which parts one message from the next
         if a == "" or any(c in a for c in ' ;,\\"') or a.lstrip("-").isdigit():
             return '"' + a.replace("\\", "\\\\").replace('"', '\\"') + '"'
         return a
@@ -54,6 +56,8 @@ def as_binary(lines):
                 out += b"f" + struct.pack(">d", a)
             elif isinstance(a, int):
                 out += b"l" + struct.pack(">q", a)
+            elif a == ",":
+                out += b","
             else:
                 s = a.encode()
                 out += b"s" + struct.pack(">I", len(s)) + s
@@ -96,6 +100,14 @@ def main():
                                               (350, 62, 1, 0, 16, 32, 127, 127)]),
         "quoted": saved_sequence("odd name; \"q\"", [(0, 1, 2, 3, 4, 5, 6, 7)]),
     }
+    # The cases the message-list reader refuses: lines after the sequence's "stop" (numbers that
+    # would play out of the outlets, a file command), a line holding a comma, a name holding a
+    # control character.
+    two = sequences["two"]
+    sequences["after_stop"] = two + [["#X", 0, 72, 100, 250, 1, 1, 0, 0], ["#X", "start"],
+                                     ["#X", "write", "out.mid"]]
+    sequences["comma"] = two[:-1] + [["#X", 0, 60, 100, 250, 1, 1, 0, 0, ",", "clear"]] + two[-1:]
+    sequences["control_name"] = saved_sequence("new\nline\tname", [(0, 60, 100, 250, 1, 1, 0, 0)])
     for name, lines in sequences.items():
         (dirs["message_text"] / (name + ".txt")).write_bytes(as_text(lines))
         (dirs["message_binary"] / (name + ".vyrb")).write_bytes(as_binary(lines))
@@ -114,6 +126,10 @@ def main():
                              ["#N", "scrollbar", "@varname", "s"], ["#N", "message", "set", 1, "@varname", "m"],
                              ["#P", "connect", "m", 0, "s", 0]],
     }
+    patches["comma.vyrpatch"] = [["#P", "vyrpatch", 1]] + [
+        l + (["@varname", "seq"] if l[0] == "#N" else []) for l in sequences["comma"]]
+    patches["after_stop.vyrpatch"] = [["#P", "vyrpatch", 1]] + [
+        l + (["@varname", "seq"] if l[0] == "#N" else []) for l in sequences["after_stop"]]
     for name, lines in patches.items():
         (dirs["patch_load"] / name).write_bytes(as_text(lines))
 

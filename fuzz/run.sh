@@ -19,6 +19,8 @@ build=build/fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 python3 fuzz/make_seeds.py "$build/seeds"
+# The check at exit still runs; the font libraries' caches are not ours to free.
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 failed=()
 for exe in "$build"/fuzz/fuzz_*; do
     [ -x "$exe" ] || continue

@@ -1,14 +1,29 @@
 // The host runtime's own C++ interface, for the vyr command, the tests and the host's rooms.
 // Modules never see it: they use the C calls of include/vyr/.
 //
-// State lives in a Host. Tests may create several, one after another (or nested: the newest
-// live Host is the current one). The C calls act on the current Host; when none exists, a
-// process-wide default Host is made on first use.
+// Ownership. The state of one runtime (console, clocks, deferred work, global names, patchers,
+// tracing) lives in a Host, which owns it alone (HostState, made and freed with its Host). What
+// outlives every Host belongs to the process, in the Registry (core/state.h): symbols (they
+// live forever), classes and loaded modules (ext_main runs once per file per process), and the
+// table of live objects. Tests may create several Hosts, one after another or nested.
 //
-// What a Host does not own (it outlives every Host, by the C interface's promises): symbols
-// (they live forever), classes and loaded modules (ext_main runs once per file per process).
-// Main thread only, unless a call says otherwise.
+// Threads. The C calls of include/vyr/ act on the host bound to the calling thread (a
+// thread-local pointer, no search). A Host binds itself on the thread that makes it, over the
+// host bound there before, which is bound again when it ends. Every Host call that runs module
+// code (advance, run, drain, loading, the destructor) binds its Host on the calling thread for
+// its length, so a scheduler thread that drives a Host through them needs nothing more; any
+// other thread that makes host calls holds a Host::Binding. A Host is used by one thread at a
+// time and ends on the thread that made it. Two Hosts may run on two threads at once: the
+// Registry keeps its tables under locks, and each Host's state is touched only by the thread
+// its calls run on. Symbols are the process's: a symbol's s_thing is one slot for every host.
+// Main thread only (the thread the Host is bound on), unless a call says otherwise.
+//
+// Results. A call that can fail returns a Result (result.h): its value, or the text of why it
+// failed, which the caller reports. Two calls pass on the answer of the C interface they wrap
+// (send_message, attr_set): those answer vyr_err, as the C calls do.
 #pragma once
+
+#include "result.h"
 
 #include <vyr/vyr.h>
 
@@ -56,8 +71,24 @@ class Host {
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // The newest live Host (or the process default one).
+    // The host bound to the calling thread. A C call made on a thread with none bound is a
+    // fault of the embedding program: it is reported on standard error and the process ends.
     static Host& current();
+    // The host bound to the calling thread, or null. Any thread.
+    static Host* bound();
+
+    // Binds a host to the calling thread for the binding's life, then restores the binding
+    // that was there before. Bindings on one thread nest. Any thread.
+    class Binding {
+      public:
+        explicit Binding(Host& host);
+        ~Binding();
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+      private:
+        Host* previous_;
+    };
 
     // Console. The default sink writes formatted lines to standard output.
     void set_console(ConsoleSink sink);
@@ -80,11 +111,11 @@ class Host {
 
     // Loads a module file by path: dlopen, then ext_main with "#I" bound to the file's base
     // name (scrivlet.so -> the symbol "scrivlet"). A file already loaded in this process is not
-    // loaded again (ext_main runs once per file per process). Returns an empty string on
-    // success, else the error text.
-    std::string load_module(const std::string& path);
-    // Loads every *.so in a folder, in name order. Returns the error texts.
-    std::vector<std::string> load_modules_in(const std::string& folder);
+    // loaded again (ext_main runs once per file per process), and that is a success.
+    Result<void> load_module(const std::string& path);
+    // Loads every *.so in a folder, in name order. One file that fails does not keep the others
+    // from loading; the error then holds a line for each file that failed.
+    Result<void> load_modules_in(const std::string& folder);
 
     // The top patcher (an object of class "patcher"), made with the host.
     vyr_object* top_patcher();
@@ -102,6 +133,7 @@ class Host {
 
   private:
     std::unique_ptr<HostState> state_;
+    Host* made_over_; // the host bound on the making thread before this one
 };
 
 // Collects console lines (formatted) while it lives; restores the previous sink at the end.
@@ -137,12 +169,13 @@ vyr_err send_message(vyr_object* to, std::span<const vyr_atom> message);
 // connections between them. Freeing a patcher frees its boxes (newest first).
 
 // Creates a box of class `classname` (box namespace, else non-box) from `args` inside
-// `patcher`, named `name`. Returns the box (owned by the patcher) or null with *error set.
-vyr_object* patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol* classname,
-                               std::span<const vyr_atom> args, std::string* error);
+// `patcher`, named `name`. Returns the box (owned by the patcher, never null).
+Result<vyr_object*> patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol* classname,
+                                       std::span<const vyr_atom> args);
 // Adopts an object made elsewhere (newobject_sprintf) as a box of `patcher`. `name` may be
-// null or empty: the patcher gives it a fresh one. Returns false when the name is taken.
-bool patcher_adopt_box(vyr_object* patcher, vyr_object* box, vyr_symbol* name);
+// null or empty: the patcher gives it a fresh one. Fails when the name is taken (the box then
+// stays the caller's).
+Result<void> patcher_adopt_box(vyr_object* patcher, vyr_object* box, vyr_symbol* name);
 // The patcher being filled while a box's constructor runs (jbox_new reads it), or null.
 vyr_object* patcher_under_construction();
 vyr_object* patcher_find_box(vyr_object* patcher, vyr_symbol* name);
@@ -150,8 +183,8 @@ std::vector<vyr_object*> patcher_boxes(vyr_object* patcher);
 // The patcher that holds x, and x's name in it (null when x is in none).
 vyr_object* box_patcher(vyr_object* x);
 vyr_symbol* box_name(vyr_object* x);
-// Connects outlet `outlet` of `from` to inlet `inlet` of `to`. Returns "" or the error text.
-std::string patcher_connect(vyr_object* from, long outlet, vyr_object* to, long inlet);
+// Connects outlet `outlet` of `from` to inlet `inlet` of `to`.
+Result<void> patcher_connect(vyr_object* from, long outlet, vyr_object* to, long inlet);
 void patcher_disconnect(vyr_object* from, long outlet, vyr_object* to, long inlet);
 // Frees every box of the patcher (newest first).
 void patcher_clear(vyr_object* patcher);
@@ -201,14 +234,24 @@ vyr_err attr_set(void* x, void* attr, std::span<const vyr_atom> atoms, bool by_u
 std::vector<vyr_atom> attr_get(void* x, void* attr);
 // Sets every class attribute of x that has a "default" property to that default.
 void attr_apply_defaults(void* x);
+// A registered class: whether it is registered as a box class (else as another object's), and
+// the module that registered it (its class word, "scrivlet"), null for the host's own.
+struct RegisteredClass {
+    vyr_class* c = nullptr;
+    vyr_symbol* name = nullptr;
+    bool box = false;
+    vyr_symbol* module = nullptr;
+};
+// Every registered class, by name (boxes first among classes of one name).
+std::vector<RegisteredClass> registered_classes();
 // The method names of a class in the order they were added.
 std::vector<vyr_symbol*> class_method_names(vyr_class* c);
 // The argument form of a class's method (VYR_A_*), or -1 when the class has no such method.
 int class_method_form(vyr_class* c, vyr_symbol* name);
 // The edit commands of a class (class_addcommand) in the order they were added.
 std::vector<vyr_symbol*> class_command_names(vyr_class* c);
-// Runs x's handler of edit command `cmd` (long h(x)) and returns its result; *found (may be
-// null) says whether x's class has that command with a handler.
-long object_run_command(void* x, vyr_symbol* cmd, bool* found = nullptr);
+// Runs x's handler of edit command `cmd` (long h(x)) and returns its answer. Fails when x's
+// class has no such command with a handler.
+Result<long> object_run_command(void* x, vyr_symbol* cmd);
 
 } // namespace vyr

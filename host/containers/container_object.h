@@ -4,6 +4,8 @@
 #ifndef VYR_HOST_CONTAINERS_CONTAINER_OBJECT_H
 #define VYR_HOST_CONTAINERS_CONTAINER_OBJECT_H
 
+#include "core/state.h"
+
 #include <vyr/object.h>
 
 #include <new>
@@ -25,14 +27,20 @@ template <typename State> void destroy_record(void* x) {
 
 // Makes a container object of class `name` whose state is State; null without memory.
 template <typename State> State* new_container(const char* name, vyr_object** object) {
-    static vyr_class* cls = class_new(
-        name, nullptr,
-        reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(&destroy_record<State>)),
-        static_cast<long>(sizeof(Record<State>)), nullptr, VYR_A_NOTHING);
+    static vyr_class* cls =
+        class_new(name, nullptr, VYR_METHOD(&destroy_record<State>),
+                  static_cast<long>(sizeof(Record<State>)), nullptr, VYR_A_NOTHING);
     if (!cls) return nullptr;
     auto* r = static_cast<Record<State>*>(object_alloc(cls));
     if (!r) return nullptr;
-    ::new (static_cast<void*>(r->storage)) State();
+    try {
+        ::new (static_cast<void*>(r->storage)) State();
+    } catch (const std::bad_alloc&) {
+        // No state, so no destructor to run: the header and the block go as they came.
+        object_release_header(&r->ob);
+        sysmem_freeptr(r);
+        return nullptr;
+    }
     *object = &r->ob;
     return &r->state();
 }

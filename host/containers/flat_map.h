@@ -122,11 +122,12 @@ template <typename Value> class FlatMap {
     void grow() { rehash(capacity_ == 0 ? 8 : capacity_ * 2); }
 
     void rehash(size_t cap) {
-        auto old_keys = std::move(keys_);
-        auto old_values = std::move(values_);
+        // Both arrays are had before anything changes: without memory the map stays whole.
+        auto old_keys = std::make_unique<uint64_t[]>(cap); // zeroed: every slot empty
+        auto old_values = std::make_unique_for_overwrite<Value[]>(cap);
+        keys_.swap(old_keys); // from here on the old arrays are in old_keys and old_values
+        values_.swap(old_values);
         size_t old_cap = capacity_;
-        keys_ = std::make_unique<uint64_t[]>(cap); // zeroed: every slot empty
-        values_ = std::make_unique_for_overwrite<Value[]>(cap);
         capacity_ = cap;
         shift_ = 64;
         for (size_t c = cap; c > 1; c >>= 1)

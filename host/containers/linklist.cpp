@@ -4,11 +4,13 @@
 
 #include <vyr/containers.h>
 
-#include <vector>
-
 namespace {
 
 using vyr::containers::OrderedList;
+
+void free_item(void* item, void*) {
+    object_free(item);
+}
 
 struct LinkList {
     OrderedList list;
@@ -16,14 +18,11 @@ struct LinkList {
 
     bool frees_items() const { return (flags & VYR_LINKLIST_DONTFREE) == 0; }
 
-    // Items leave the list before any is freed: freeing one may reach code that looks at the list.
-    void free_all(std::vector<void*> items) const {
-        if (!frees_items()) return;
-        for (void* item : items)
-            object_free(item);
-    }
+    // Items leave the list before any is freed: freeing one may reach code that looks at the
+    // list. Nothing is allocated for it, so that a clear cannot fail half way.
+    void clear() { list.clear(frees_items() ? free_item : nullptr, nullptr); }
 
-    ~LinkList() { free_all(list.take_all()); }
+    ~LinkList() { clear(); }
 };
 
 LinkList* state(vyr_linklist* x) {
@@ -142,7 +141,7 @@ VYR_EXPORT void linklist_apply(vyr_linklist* x, vyr_applyfn fn, void* arg) {
 
 VYR_EXPORT void linklist_clear(vyr_linklist* x) {
     LinkList* l = state(x);
-    if (l) l->free_all(l->list.take_all());
+    if (l) l->clear();
 }
 
 VYR_EXPORT long linklist_lowerbound(vyr_linklist* x, void* probe, vyr_cmpfn cmp) {

@@ -15,10 +15,14 @@
 // one after another, upwards or downwards, extend one range); an item inside them builds the
 // map (one O(n) pass, paid for by the insertions of those n items), which is kept up to date
 // from then on, until the list is emptied.
+//
+// Leaves hold 32-bit references to the items (item_refs.h): 4 bytes an item in the pool of
+// small blocks, where the records of a sequence live.
 #ifndef VYR_HOST_CONTAINERS_ORDERED_LIST_H
 #define VYR_HOST_CONTAINERS_ORDERED_LIST_H
 
 #include "containers/flat_map.h"
+#include "containers/item_refs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +47,9 @@ class OrderedList {
     size_t size() const { return size_; }
     bool contains(void* item) const;
 
-    // Each insert refuses (returns npos) a null item or one already in the list.
+    // Each insert refuses (returns npos) a null item or one already in the list. Without memory
+    // it throws std::bad_alloc and leaves the list as it was (append_many: with the items
+    // appended before, whole). A removal allocates nothing once it changes the list.
     size_t append(void* item) { return insert_at(item, size_); }
     // Appends the items in order, each refused as append would refuse it (null, or in the list
     // already, counting those appended earlier in the same call). Fills leaves directly, so a
@@ -67,6 +73,9 @@ class OrderedList {
     void* remove_at(size_t index);
     // Removes every item; returns them in order.
     std::vector<void*> take_all();
+    // Removes every item, then calls each(item, arg) for them in order (when each is not null).
+    // Allocates nothing.
+    void clear(void (*each)(void* item, void* arg), void* arg);
 
     // Number of items that come before probe (binary search of a sorted list).
     size_t lower_bound(void* probe, Before before) const;
@@ -119,9 +128,17 @@ class OrderedList {
     void free_leaf(Leaf* leaf);
     Inner* make_inner(bool leaves);
     void free_inner(Inner* node);
+    // Makes ahead every node (and the room to file it) that adding one leaf may need.
+    void stock_up();
     void set_root_over(void* left, void* right, size_t right_count, bool leaves);
-    void build(const std::vector<void*>& items);
+    void build(const std::vector<Ref>& items);
     void destroy();
+    // Empties the tree, keeping the references; returns the leaves that left it, still chained
+    // (to be freed by the caller). Allocates nothing.
+    Leaf* empty_tree();
+    // Every reference in order, the tree emptied (the references stay held).
+    std::vector<Ref> take_refs();
+    void* item_at(const Leaf* leaf, size_t offset) const;
     bool sort_by_reinsertion(Before before);
 
     static uint32_t place_of(uint32_t leaf, size_t offset) {
@@ -157,6 +174,9 @@ class OrderedList {
     std::vector<uint32_t> free_leaf_ids_;
     std::vector<std::unique_ptr<Inner>> inners_; // by id; null for free ids
     std::vector<uint32_t> free_inner_ids_;
+    // Nodes made ahead by stock_up, taken by make_leaf and make_inner.
+    std::unique_ptr<Leaf> spare_leaf_;
+    std::vector<std::unique_ptr<Inner>> spare_inners_;
 
     // The leaf where insert_sorted last had to search from the root (an id, checked before use).
     uint32_t insert_hint_ = UINT32_MAX;
@@ -164,6 +184,7 @@ class OrderedList {
     mutable void* cache_item_ = nullptr;
     mutable Pos cache_pos_{nullptr, 0};
     mutable size_t cache_index_ = 0;
+    ItemRefs refs_;
 };
 
 struct OrderedList::Leaf {
@@ -173,7 +194,7 @@ struct OrderedList::Leaf {
     Leaf* next = nullptr;
     uint32_t id = 0;
     uint32_t n = 0;
-    void* items[kMax];
+    Ref items[kMax];
 };
 
 static_assert(OrderedList::Leaf::kMax <= 256, "offset hints are 8 bits");
@@ -189,11 +210,15 @@ struct OrderedList::Inner {
     void* first[kMax]; // first item under each child, so searches need not go down to it
 };
 
+inline void* OrderedList::item_at(const Leaf* leaf, size_t offset) const {
+    return refs_.get(leaf->items[offset]);
+}
+
 template <typename Fn> bool OrderedList::for_each(Fn&& fn) const {
     uint64_t v = version_;
     for (const Leaf* leaf = head_; leaf; leaf = leaf->next) {
         for (size_t i = 0; i < leaf->n; ++i) {
-            fn(leaf->items[i]);
+            fn(refs_.get(leaf->items[i]));
             if (version_ != v) return false;
         }
     }

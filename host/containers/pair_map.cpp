@@ -1,7 +1,9 @@
+// Pairs of pointers found from either side: the dense array and its two probing tables.
 #include "containers/pair_map.h"
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 namespace vyr::containers {
 
@@ -40,6 +42,7 @@ template <bool kUnique>
 void PairMap::place_from(uint32_t first, uint32_t end, std::vector<uint64_t>* displaced) {
     const Placer to[2] = {{firsts_.get(), mask(), bits_}, {seconds_.get(), mask(), bits_}};
     const Pair* pairs = pairs_.data();
+    const ItemRefs& refs = refs_;
     // A table far bigger than the caches costs a miss a slot. Asking for the slots of the pair
     // a few places ahead lets those misses overlap instead of coming one after another; for a
     // table the caches hold that would only add work.
@@ -51,11 +54,12 @@ void PairMap::place_from(uint32_t first, uint32_t end, std::vector<uint64_t>* di
         if (ahead && p + kAhead < end) {
             for (int side = 0; side < 2; ++side)
                 __builtin_prefetch(
-                    &to[side].table[to[side].home(hash_of(pairs[p + kAhead].side[side]))], 1);
+                    &to[side].table[to[side].home(hash_of(refs.get(pairs[p + kAhead].side[side])))],
+                    1);
         }
         for (int side = 0; side < 2; ++side) {
             const Placer& t = to[side];
-            const uint32_t h = hash_of(pairs[p].side[side]);
+            const uint32_t h = hash_of(refs.get(pairs[p].side[side]));
             if constexpr (kUnique) {
                 t.put_new(h, p);
                 continue;
@@ -66,7 +70,7 @@ void PairMap::place_from(uint32_t first, uint32_t end, std::vector<uint64_t>* di
             for (; t.table[i] != 0; i = (i + 1) & t.mask) {
                 if (t.tag_in(t.table[i]) != tag) continue;
                 uint32_t held = t.index_in(t.table[i]);
-                if (pairs[held].side[side] == pairs[p].side[side]) {
+                if (refs.get(pairs[held].side[side]) == refs.get(pairs[p].side[side])) {
                     displaced->push_back(uint64_t{held} << 1 | static_cast<uint64_t>(side));
                     break;
                 }
@@ -95,9 +99,13 @@ void PairMap::add_many(std::span<void* const> firsts, std::span<void* const> sec
     for (size_t i = 0; i < n; ++i)
         fresh += firsts[i] && seconds[i];
     reserve_pairs(pairs_.size() + fresh);
-    for (size_t i = 0; i < n; ++i)
-        if (firsts[i] && seconds[i]) pairs_.push_back({{firsts[i], seconds[i]}});
-    waiting_ += fresh;
+    // Counted as they go in: a pair that finds no memory for its references leaves those
+    // before it waiting.
+    for (size_t i = 0; i < n; ++i) {
+        if (!firsts[i] || !seconds[i]) continue;
+        pairs_.push_back(hold(firsts[i], seconds[i]));
+        ++waiting_;
+    }
 }
 
 void PairMap::place_waiting() {
@@ -126,13 +134,14 @@ void PairMap::place_waiting() {
         for (int side = 0; side < 2; ++side) {
             if (g.lost & (1u << side)) continue;
             uint32_t* table = side ? seconds_.get() : firsts_.get();
-            unplace(table, side, slot_of(table, side, pairs_[g.index].side[side]));
+            unplace(table, side, slot_of(table, side, side_of(g.index, side)));
         }
     }
     // ...then the pairs, from the highest index down, so that the last pair, which moves into
     // a freed place, is always one that stays.
     for (auto g = gone.rbegin(); g != gone.rend(); ++g) {
         uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
+        drop(g->index);
         if (g->index != last) {
             retarget(firsts_.get(), 0, last, g->index);
             retarget(seconds_.get(), 1, last, g->index);
@@ -164,6 +173,7 @@ void PairMap::reserve_tables(size_t n) {
 }
 
 void PairMap::clear() {
+    refs_.reset();
     pairs_.clear();
     pairs_.shrink_to_fit();
     waiting_ = 0;
@@ -176,7 +186,7 @@ void PairMap::clear() {
 void PairMap::unplace(uint32_t* table, int side, size_t hole) {
     // Backward shift, as in FlatMap: pull later members of the probe run into the hole.
     for (size_t j = (hole + 1) & mask(); table[j] != 0; j = (j + 1) & mask()) {
-        size_t h = home_of(hash_of(pairs_[index_in(table[j])].side[side]));
+        size_t h = home_of(hash_of(side_of(index_in(table[j]), side)));
         bool in_range = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
         if (!in_range) {
             table[hole] = table[j];
@@ -187,13 +197,14 @@ void PairMap::unplace(uint32_t* table, int side, size_t hole) {
 }
 
 void PairMap::retarget(uint32_t* table, int side, uint32_t from, uint32_t to) {
-    size_t s = slot_of(table, side, pairs_[from].side[side]);
+    size_t s = slot_of(table, side, side_of(from, side));
     table[s] = static_cast<uint32_t>(uint64_t{tag_in(table[s])} << bits_) | (to + 1);
 }
 
 void PairMap::erase_pair(uint32_t index) {
-    unplace(firsts_.get(), 0, slot_of(firsts_.get(), 0, pairs_[index].side[0]));
-    unplace(seconds_.get(), 1, slot_of(seconds_.get(), 1, pairs_[index].side[1]));
+    unplace(firsts_.get(), 0, slot_of(firsts_.get(), 0, side_of(index, 0)));
+    unplace(seconds_.get(), 1, slot_of(seconds_.get(), 1, side_of(index, 1)));
+    drop(index);
     uint32_t last = static_cast<uint32_t>(pairs_.size() - 1);
     if (index != last) {
         retarget(firsts_.get(), 0, last, index);
@@ -207,8 +218,17 @@ void PairMap::rehash(size_t cap) {
     // The old tables go first: the new ones are filled from the pairs alone.
     firsts_.reset();
     seconds_.reset();
-    firsts_ = std::make_unique<uint32_t[]>(cap); // zeroed: every slot empty
-    seconds_ = std::make_unique<uint32_t[]>(cap);
+    try {
+        firsts_ = std::make_unique<uint32_t[]>(cap); // zeroed: every slot empty
+        seconds_ = std::make_unique<uint32_t[]>(cap);
+    } catch (const std::bad_alloc&) {
+        // No tables: every pair waits, as before the first ones, to be placed once there is room.
+        firsts_.reset();
+        capacity_ = 0;
+        bits_ = 0;
+        waiting_ = pairs_.size();
+        throw;
+    }
     capacity_ = cap;
     bits_ = std::countr_zero(cap);
     // Waiting pairs are placed after, by place_waiting.
@@ -218,8 +238,8 @@ void PairMap::rehash(size_t cap) {
     const Placer one{firsts_.get(), mask(), bits_}, two{seconds_.get(), mask(), bits_};
     const Pair* pairs = pairs_.data();
     for (uint32_t p = 0; p < placed; ++p) {
-        one.put_new(hash_of(pairs[p].side[0]), p);
-        two.put_new(hash_of(pairs[p].side[1]), p);
+        one.put_new(hash_of(refs_.get(pairs[p].side[0])), p);
+        two.put_new(hash_of(refs_.get(pairs[p].side[1])), p);
     }
 }
 

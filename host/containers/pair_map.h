@@ -19,10 +19,14 @@
 // a million pairs that nothing may ever look up; the pass costs what adding them at once would
 // have, and it is paid once. The waiting pairs may repeat each other's keys or those of pairs
 // held: the pass applies them in order, as add would have.
+//
+// A pair holds its two pointers as 32-bit references (item_refs.h): 8 bytes for two records
+// of the pool of small blocks.
 #ifndef VYR_HOST_CONTAINERS_PAIR_MAP_H
 #define VYR_HOST_CONTAINERS_PAIR_MAP_H
 
 #include "containers/flat_map.h"
+#include "containers/item_refs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,16 +74,18 @@ class PairMap {
 
     // Makes room for n pairs in all, so that adding up to n grows nothing.
     void reserve(size_t n);
+    // Room for `more` pairs beyond those held or waiting.
+    void reserve_more(size_t more) { reserve(pairs_.size() + more); }
 
     void* second_of(void* a) {
         settle();
         size_t s = slot_of(firsts_.get(), 0, a);
-        return s == npos ? nullptr : pairs_[index_in(firsts_[s])].side[1];
+        return s == npos ? nullptr : side_of(index_in(firsts_[s]), 1);
     }
     void* first_of(void* b) {
         settle();
         size_t s = slot_of(seconds_.get(), 1, b);
-        return s == npos ? nullptr : pairs_[index_in(seconds_[s])].side[0];
+        return s == npos ? nullptr : side_of(index_in(seconds_[s]), 0);
     }
 
     bool erase_first(void* a) {
@@ -106,7 +112,8 @@ class PairMap {
 
     // What the array and the tables hold now (tables come with the first settle).
     size_t bytes_used() const {
-        return pairs_.capacity() * sizeof(Pair) + 2 * capacity_ * sizeof(uint32_t);
+        return pairs_.capacity() * sizeof(Pair) + 2 * capacity_ * sizeof(uint32_t) +
+               refs_.bytes_used();
     }
 
     // Batches smaller than this are added one pair at a time; for tests.
@@ -115,8 +122,9 @@ class PairMap {
   private:
     static constexpr size_t npos = static_cast<size_t>(-1);
     struct Pair {
-        void* side[2];
+        Ref side[2];
     };
+    void* side_of(uint32_t index, int side) const { return refs_.get(pairs_[index].side[side]); }
     // A key's hash: its top `bits_` bits are its home slot, the next 32 - bits_ its tag.
     static uint32_t hash_of(const void* key) {
         return static_cast<uint32_t>((key_of(key) * 0x9E3779B97F4A7C15ull) >> 32);
@@ -148,7 +156,7 @@ class PairMap {
                 *found = false;
                 return i;
             }
-            if (tag_in(s) == tag && pairs_[index_in(s)].side[side] == key) {
+            if (tag_in(s) == tag && side_of(index_in(s), side) == key) {
                 *found = true;
                 return i;
             }
@@ -165,7 +173,17 @@ class PairMap {
     void push(void* a, void* b) {
         if (pairs_.size() == pairs_.capacity())
             pairs_.reserve(pairs_.size() + pairs_.size() / 2 + 16);
-        pairs_.push_back({{a, b}});
+        pairs_.push_back(hold(a, b));
+    }
+    // The pair's references; throws std::bad_alloc, holding neither, without memory for them.
+    Pair hold(void* a, void* b) {
+        const Ref ra = refs_.hold(a);
+        try {
+            return {{ra, refs_.hold(b)}};
+        } catch (...) {
+            refs_.drop(ra);
+            throw;
+        }
     }
     void append(void* a, void* b) {
         push(a, b);
@@ -180,6 +198,11 @@ class PairMap {
     void unplace(uint32_t* table, int side, size_t hole);
     void retarget(uint32_t* table, int side, uint32_t from, uint32_t to);
     void erase_pair(uint32_t index);
+    // The references of pair `index` are no longer used.
+    void drop(uint32_t index) noexcept {
+        refs_.drop(pairs_[index].side[0]);
+        refs_.drop(pairs_[index].side[1]);
+    }
     void rehash(size_t cap);
 
     // Tables of up to 2^kCachedBits slots (1 MiB) stay in the caches while they are filled.
@@ -193,6 +216,7 @@ class PairMap {
     // The pairs in the tables, then `waiting_` pairs that are not, in the order they came.
     std::vector<Pair> pairs_;
     size_t waiting_ = 0;
+    ItemRefs refs_;
     std::unique_ptr<uint32_t[]> firsts_;
     std::unique_ptr<uint32_t[]> seconds_;
     size_t capacity_ = 0;

@@ -4,6 +4,8 @@
 
 #include <vyr/containers.h>
 
+#include <new>
+
 namespace {
 
 using vyr::containers::PairMap;
@@ -31,6 +33,18 @@ VYR_EXPORT void quickmap_add_many(vyr_quickmap* x, void* const* keys1, void* con
     if (!m || !keys1 || !keys2 || n <= 0) return;
     size_t count = static_cast<size_t>(n);
     m->add_many({keys1, count}, {keys2, count});
+}
+
+VYR_EXPORT vyr_err quickmap_reserve(vyr_quickmap* x, long n) {
+    PairMap* m = state(x);
+    if (!m) return VYR_ERR_GENERIC;
+    if (n <= 0) return VYR_ERR_NONE;
+    try {
+        m->reserve_more(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return VYR_ERR_GENERIC;
+    }
+    return VYR_ERR_NONE;
 }
 
 VYR_EXPORT vyr_err quickmap_lookup_key1(vyr_quickmap* x, void* key1, void** key2) {

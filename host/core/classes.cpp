@@ -1,7 +1,9 @@
 // Classes: creation, method tables in the order methods were added, registration by namespace.
 #include "core/host_state.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 namespace vyr {
 
@@ -30,6 +32,17 @@ int class_method_form(vyr_class* c, vyr_symbol* name) {
     return m ? m->form : -1;
 }
 
+std::vector<RegisteredClass> registered_classes() {
+    std::vector<RegisteredClass> out;
+    for (auto& [key, c] : Registry::get().registered)
+        out.push_back({c, c->name, key.first == common().s_box, c->module});
+    std::sort(out.begin(), out.end(), [](const RegisteredClass& a, const RegisteredClass& b) {
+        const int order = std::strcmp(a.name->s_name, b.name->s_name);
+        return order != 0 ? order < 0 : a.box > b.box;
+    });
+    return out;
+}
+
 std::vector<vyr_symbol*> class_command_names(vyr_class* c) {
     std::vector<vyr_symbol*> out;
     if (c)
@@ -38,15 +51,13 @@ std::vector<vyr_symbol*> class_command_names(vyr_class* c) {
     return out;
 }
 
-long object_run_command(void* x, vyr_symbol* cmd, bool* found) {
-    if (found) *found = false;
-    if (!x) return 0;
-    for (const Command& command : static_cast<vyr_object*>(x)->o_class->commands) {
-        if (command.name != cmd || !command.handler) continue;
-        if (found) *found = true;
-        return method_cast<long (*)(void*)>(command.handler)(x);
-    }
-    return 0;
+Result<long> object_run_command(void* x, vyr_symbol* cmd) {
+    if (!x) return fail("no object");
+    vyr_class* c = static_cast<vyr_object*>(x)->o_class;
+    for (const Command& command : c->commands)
+        if (command.name == cmd && command.handler)
+            return method_cast<long (*)(void*)>(command.handler)(x);
+    return fail(std::string(c->name->s_name) + " has no command " + (cmd ? cmd->s_name : "\"\""));
 }
 
 Extension* class_extension(vyr_class* c, const void* key) {
@@ -93,7 +104,9 @@ VYR_EXPORT vyr_class* class_new(const char* name, vyr_method newfn, vyr_method f
     // and not read either (va_start after a short parameter is undefined).
     c->ctor_form = type;
     vyr_class* result = c.get();
-    Registry::get().classes.push_back(std::move(c));
+    Registry& r = Registry::get();
+    std::lock_guard lock(r.classes_mutex);
+    r.classes.push_back(std::move(c));
     return result;
 }
 
@@ -129,9 +142,11 @@ VYR_EXPORT vyr_err class_register(vyr_symbol* name_space, vyr_class* c) {
     if (!c) return VYR_ERR_INVALID_PTR;
     Registry& r = Registry::get();
     vyr_symbol* ns = name_space ? name_space : vyr::common().s_nobox;
+    std::lock_guard lock(r.classes_mutex);
     auto [it, inserted] = r.registered.try_emplace({ns, c->name}, c);
     if (!inserted && it->second != c) return VYR_ERR_GENERIC;
     c->name_space = ns;
+    c->module = r.loading_module;
     return VYR_ERR_NONE;
 }
 
@@ -146,6 +161,7 @@ VYR_EXPORT vyr_symbol* class_nameget(vyr_class* c) {
 VYR_EXPORT vyr_class* class_findbyname(vyr_symbol* name_space, vyr_symbol* classname) {
     Registry& r = Registry::get();
     auto find = [&](vyr_symbol* ns) -> vyr_class* {
+        std::lock_guard lock(r.classes_mutex);
         auto it = r.registered.find({ns, classname});
         return it == r.registered.end() ? nullptr : it->second;
     };
@@ -157,6 +173,7 @@ VYR_EXPORT vyr_class* class_findbyname(vyr_symbol* name_space, vyr_symbol* class
 
 VYR_EXPORT void* class_extra_lookup(vyr_class* c, vyr_symbol* name) {
     if (!c || name != gensym("methods")) return nullptr;
+    std::lock_guard lock(Registry::get().classes_mutex);
     if (!c->methods_table) {
         c->methods_table = hashtab_new(0);
         for (vyr_symbol* s : c->method_order) {

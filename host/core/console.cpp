@@ -1,8 +1,9 @@
-// The console: lines attributed to an object's class, sent to the current host's sink.
+// The console: lines attributed to an object's class, sent to the bound host's sink.
 #include "core/host_state.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 namespace vyr {
 
@@ -22,6 +23,23 @@ std::string label_of(void* x) {
     return name ? name->s_name : "";
 }
 
+// A line from a thread with no host bound has no sink to go to but standard error. A line
+// that cannot be made for want of memory goes there too, as its format: running out of
+// memory never throws out of a console call.
+void console_line(ConsoleKind kind, void* x, const char* fmt, va_list ap) {
+    try {
+        std::string text = vformat(fmt, ap);
+        if (Host* host = Host::bound()) {
+            host->console(kind, label_of(x), text);
+            return;
+        }
+        std::string line = ConsoleLine{kind, label_of(x), text}.formatted() + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vyr: out of memory: a console line was lost: %s\n", fmt);
+    }
+}
+
 } // namespace
 
 } // namespace vyr
@@ -33,33 +51,29 @@ extern "C" {
 VYR_EXPORT void object_post(void* x, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = vyr::vformat(fmt, ap);
+    vyr::console_line(ConsoleKind::post, x, fmt, ap);
     va_end(ap);
-    vyr::Host::current().console(ConsoleKind::post, vyr::label_of(x), text);
 }
 
 VYR_EXPORT void object_error(void* x, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = vyr::vformat(fmt, ap);
+    vyr::console_line(ConsoleKind::error, x, fmt, ap);
     va_end(ap);
-    vyr::Host::current().console(ConsoleKind::error, vyr::label_of(x), text);
 }
 
 VYR_EXPORT void post(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = vyr::vformat(fmt, ap);
+    vyr::console_line(ConsoleKind::post, nullptr, fmt, ap);
     va_end(ap);
-    vyr::Host::current().console(ConsoleKind::post, {}, text);
 }
 
 VYR_EXPORT void error(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::string text = vyr::vformat(fmt, ap);
+    vyr::console_line(ConsoleKind::error, nullptr, fmt, ap);
     va_end(ap);
-    vyr::Host::current().console(ConsoleKind::error, {}, text);
 }
 
 } // extern "C"

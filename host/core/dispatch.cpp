@@ -7,9 +7,6 @@
 
 namespace vyr {
 
-// Sets an attribute from a message of its name (attributes.cpp).
-vyr_err attr_set_by_message(void* x, Attribute* a, long argc, const vyr_atom* argv);
-
 namespace {
 
 using m0_t = void (*)(void*);

@@ -88,11 +88,13 @@ VYR_EXPORT vyr_err globalsymbol_bind(void* x, const char* name, long /*flags*/) 
     vyr_symbol* s = gensym(name);
     GlobalName& g = h.global_names[s];
     if (g.bound && g.bound != ob) return VYR_ERR_GENERIC;
-    g.bound = ob;
-    s->s_thing = ob;
+    // What the binding needs is had first: without memory the name stays unbound.
     vyr::index_add(h, ob, s);
     // Referrers may dereference, free objects or bind again while they hear of it.
     std::vector<std::pair<vyr_object*, uint64_t>> referrers;
+    referrers.reserve(g.referrers.size());
+    g.bound = ob;
+    s->s_thing = ob;
     for (auto& [r, count] : g.referrers)
         if (r != ob) referrers.emplace_back(r, vyr::object_serial(r));
     vyr_symbol* msg = vyr::common().s_globalsymbol_binding;

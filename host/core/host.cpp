@@ -1,18 +1,23 @@
-// The Host: owner of one runtime's state, and the choice of the current one.
+// The Host: owner of one runtime's state, and the host each thread's C calls act on.
 #include "core/host_state.h"
+#include "midi/midi_boxes.h"
+#include "patcher/patcher.h"
+#include "sched/realtime.h"
+#include "sched/sched.h"
+#include "standard_boxes/list_boxes.h"
+#include "standard_boxes/standard_boxes.h"
+#include "window/window.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vyr {
 
 namespace {
 
-// Live hosts, oldest first; the newest is the current one.
-std::vector<Host*>& live_hosts() {
-    static std::vector<Host*> hosts;
-    return hosts;
-}
+// The host this thread's C calls act on: set by a Host on the thread that makes it and by
+// every Host::Binding (the runtime makes one around each call that runs module code).
+thread_local Host* bound_host = nullptr;
 
 void stdout_sink(const ConsoleLine& line) {
     std::string text = line.formatted();
@@ -23,28 +28,28 @@ void stdout_sink(const ConsoleLine& line) {
 
 } // namespace
 
-// Defined by the rooms that keep state in the host.
-vyr_object* patcher_make_top();
-void print_register();
-void delay_register();
-namespace window {
-void install(); // patcher windows and the standard boxes of their templates
-}
-void sched_release(HostState& h);
-void globalnames_release(HostState& h);
-
 HostState& host_state() {
     return Host::current().state();
 }
 
-Host::Host() : state_(std::make_unique<HostState>()) {
+Host::Binding::Binding(Host& host) : previous_(bound_host) {
+    bound_host = &host;
+}
+
+Host::Binding::~Binding() {
+    bound_host = previous_;
+}
+
+Host::Host() : state_(std::make_unique<HostState>()), made_over_(bound_host) {
     state_->owner = this;
     state_->console = stdout_sink;
-    live_hosts().push_back(this);
+    bound_host = this;
     // The standard boxes are classes, and classes belong to the process: register them once.
     static bool standard_boxes = [] {
         print_register();
         delay_register();
+        midi::register_midi_boxes();
+        boxes::register_list_boxes();
         window::install();
         return true;
     }();
@@ -53,27 +58,54 @@ Host::Host() : state_(std::make_unique<HostState>()) {
 }
 
 Host::~Host() {
-    // Boxes go first: their destructors may still unbind names and unset clocks.
-    if (state_->top_patcher) {
-        vyr_object* top = state_->top_patcher;
-        state_->top_patcher = nullptr;
-        object_free(top);
+    {
+        Binding during(*this);
+        // The scheduler thread goes before anything it could touch.
+        realtime::stop(*this);
     }
-    drain();
-    sched_release(*state_);
-    globalnames_release(*state_);
-    auto& hosts = live_hosts();
-    hosts.erase(std::remove(hosts.begin(), hosts.end(), this), hosts.end());
+    {
+        // From now on no other thread finds this host through an object it made.
+        Registry& r = Registry::get();
+        std::lock_guard lock(r.live_mutex);
+        for (auto& [object, entry] : r.live)
+            if (entry.host == this) entry.host = nullptr;
+    }
+    {
+        Binding during(*this);
+        // Boxes go first: their destructors may still unbind names and unset clocks.
+        if (state_->top_patcher) {
+            vyr_object* top = state_->top_patcher;
+            state_->top_patcher = nullptr;
+            object_free(top);
+        }
+        drain();
+        sched_release(*state_);
+        globalnames_release(*state_);
+    }
+    // The thread goes back to the host this one was made over; a host made later over this
+    // one and still alive is made over this one's predecessor instead.
+    if (bound_host == this) {
+        bound_host = made_over_;
+        return;
+    }
+    for (Host* h = bound_host; h; h = h->made_over_)
+        if (h->made_over_ == this) {
+            h->made_over_ = made_over_;
+            break;
+        }
+}
+
+Host* Host::bound() {
+    return bound_host;
 }
 
 Host& Host::current() {
-    auto& hosts = live_hosts();
-    if (hosts.empty()) {
-        // Calls made with no Host (a module loaded by a bare test) get a process-wide one.
-        static Host* fallback = [] { return std::make_unique<Host>().release(); }();
-        (void)fallback;
+    if (!bound_host) {
+        // A host call on a thread that no runtime runs: a fault of the embedding program.
+        std::fputs("vyr: a host call on a thread with no host bound to it\n", stderr);
+        std::abort();
     }
-    return *hosts.back();
+    return *bound_host;
 }
 
 void Host::set_console(ConsoleSink sink) {

@@ -3,6 +3,7 @@
 
 #include "core/state.h"
 #include "sched/clock_queue.h"
+#include "sched/host_lock.h"
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,12 @@ struct vyr_critical_region {
 
 namespace vyr {
 
+// The scheduler thread and what real-time running keeps (sched/realtime.cpp).
+struct RealtimeEngine;
+struct RealtimeEngineDeleter {
+    void operator()(RealtimeEngine* e) const;
+};
+
 struct Deferred {
     void* owner = nullptr;
     vyr_deferfn fn = nullptr;
@@ -47,7 +54,6 @@ struct GlobalName {
 
 struct HostState {
     Host* owner = nullptr;
-    Host* previous = nullptr; // the host that was current before this one
 
     ConsoleSink console;
 
@@ -57,7 +63,10 @@ struct HostState {
     ClockQueue clocks;
     std::unordered_set<vyr_clock*> all_clocks;
     std::unordered_map<void*, std::vector<vyr_clock*>> clocks_by_owner;
+    // Real-time running: on while the scheduler thread runs (sched/realtime.h).
     bool realtime = false;
+    HostMutex lock;
+    std::unique_ptr<RealtimeEngine, RealtimeEngineDeleter> engine;
 
     // Deferred work may be queued from any thread.
     std::mutex defer_mutex;
@@ -76,17 +85,37 @@ struct HostState {
     TraceHook trace_hook; // set through Host::set_trace_hook only (see any_trace_hook)
     std::unordered_set<vyr_object*> traced;
     int delivery_depth = 0;
+    // What one message from outside (a command, a clock, a mouse event, a MIDI input) has set
+    // off: deliveries through outlets since the outermost send, whether its delivery was
+    // stopped (nothing more goes out until the next outermost send), and the first message it
+    // dropped for its depth.
+    long deliveries = 0;
+    bool delivery_stopped = false;
+    struct cut {
+        vyr_object* owner = nullptr;
+        uint64_t serial = 0;
+        vyr_symbol* selector = nullptr;
+    } depth_cut;
 
     std::string default_folder;
 
     void fire_clock(vyr_clock* c);
+    // While real-time running is on: a clock was set (the scheduler thread looks again), and
+    // deferred work was queued (the main thread runs it).
+    void clock_was_set();
+    void deferred_was_queued();
 };
 
 // Set once any host has been given a trace hook, never cleared: until then an outlet with
 // nothing connected has nothing to do, and returns before looking up the host.
 extern std::atomic<bool> any_trace_hook;
 
-// The current host's state.
+// The state of the host bound to the calling thread (Host::current()).
 HostState& host_state();
+
+// Global names (globalnames.cpp): x, being freed, loses its bindings and references; a host's
+// end drops its whole table.
+void globalnames_forget(vyr_object* x);
+void globalnames_release(HostState& h);
 
 } // namespace vyr

@@ -13,7 +13,7 @@ bool still_live(const void* x, uint64_t serial) {
     Registry& r = Registry::get();
     std::lock_guard lock(r.live_mutex);
     auto it = r.live.find(x);
-    return it != r.live.end() && it->second == serial;
+    return it != r.live.end() && it->second.serial == serial;
 }
 
 void erase_one(std::vector<vyr_object*>& v, vyr_object* x) {

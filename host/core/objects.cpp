@@ -1,7 +1,11 @@
 // Objects: zeroed records with a host header, their life, and the data other rooms hang on them.
 #include "core/host_state.h"
+#include "io/io.h"
+#include "patcher/patcher.h"
+#include "sched/sched.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vyr {
 
@@ -11,13 +15,24 @@ void track(const void* x, vyr_object_state* st) {
     Registry& r = Registry::get();
     std::lock_guard lock(r.live_mutex);
     st->serial = ++r.next_serial;
-    r.live[x] = st->serial;
+    r.live[x] = {st->serial, Host::bound()};
 }
+
+// The constructor running on this thread, and the first object of its class it made: when
+// the constructor throws for want of memory, that object is freed (a record is zeroed when it
+// is made, so its free function sees what was set and nothing else).
+struct making_frame {
+    vyr_class* cls;
+    vyr_object* made;
+    making_frame* outer;
+};
+thread_local making_frame* making = nullptr;
 
 void untrack(const void* x) {
     Registry& r = Registry::get();
     std::lock_guard lock(r.live_mutex);
     r.live.erase(x);
+    r.ended.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -28,8 +43,9 @@ vyr_object_state* state_of(void* x) {
 
 void object_init_header(vyr_object* x, vyr_class* c) {
     x->o_class = c;
-    x->o_state = std::make_unique<vyr_object_state>().release();
-    track(x, x->o_state);
+    auto st = std::make_unique<vyr_object_state>();
+    track(x, st.get());
+    x->o_state = st.release();
 }
 
 void object_release_header(vyr_object* x) {
@@ -51,7 +67,7 @@ uint64_t object_serial(void* x) {
     Registry& r = Registry::get();
     std::lock_guard lock(r.live_mutex);
     auto it = r.live.find(x);
-    return it == r.live.end() ? 0 : it->second;
+    return it == r.live.end() ? 0 : it->second.serial;
 }
 
 Extension* object_extension(void* x, const void* key) {
@@ -73,15 +89,13 @@ void object_set_extension(void* x, const void* key, std::unique_ptr<Extension> e
     st->extensions.emplace_back(key, std::move(ext));
 }
 
-// Defined by the rooms that keep links to objects; each forgets x before it goes.
-void notify_freeing(vyr_object* x);     // sends "free" to x's listeners
-void notify_forget(vyr_object* x);      // detaches x from its listeners and sources
-void io_forget(vyr_object* x);          // connections to and from x
-void patcher_forget(vyr_object* x);     // membership of a patcher
-void sched_forget(vyr_object* x);       // deferred work owned by x
-void globalnames_forget(vyr_object* x); // bindings and references of x
-
 } // namespace vyr
+
+namespace {
+// Calls c's constructor in the form it takes its arguments.
+void* construct(vyr_class* c, vyr_symbol* classname, const vyr_atom* first, long argc,
+                vyr_atom* argv, bool* refused);
+} // namespace
 
 extern "C" {
 
@@ -89,7 +103,14 @@ VYR_EXPORT void* object_alloc(vyr_class* c) {
     if (!c) return nullptr;
     auto* x = static_cast<vyr_object*>(sysmem_newptr(c->size));
     if (!x) return nullptr;
-    vyr::object_init_header(x, c);
+    try {
+        vyr::object_init_header(x, c);
+    } catch (const std::bad_alloc&) {
+        // No object without its state: the caller sees the failure as for its record.
+        sysmem_freeptr(x);
+        return nullptr;
+    }
+    if (vyr::making && vyr::making->cls == c && !vyr::making->made) vyr::making->made = x;
     return x;
 }
 
@@ -145,6 +166,29 @@ VYR_EXPORT void* object_new_typed(vyr_symbol* name_space, vyr_symbol* classname,
     if (argc < 0 || !argv) argc = 0;
     const vyr_atom* first = argc > 0 ? &argv[0] : nullptr;
     void* x = nullptr;
+    bool refused = false; // a class whose constructor no message can call
+    vyr::making_frame frame{c, nullptr, vyr::making};
+    vyr::making = &frame;
+    try {
+        x = construct(c, classname, first, argc, argv, &refused);
+    } catch (const std::bad_alloc&) {
+        vyr::making = frame.outer;
+        if (frame.made && vyr::object_is_live(frame.made)) object_free(frame.made);
+        error("%s: out of memory: no object made", classname->s_name);
+        return nullptr;
+    }
+    vyr::making = frame.outer;
+    if (!x && !refused) error("%s: could not create the object", classname->s_name);
+    return x;
+}
+
+} // extern "C"
+
+namespace {
+
+void* construct(vyr_class* c, vyr_symbol* classname, const vyr_atom* first, long argc,
+                vyr_atom* argv, bool* refused) {
+    void* x = nullptr;
     switch (c->ctor_form) {
     case VYR_A_NOTHING:
         x = vyr::method_cast<void* (*)()>(c->newfn)();
@@ -168,10 +212,10 @@ VYR_EXPORT void* object_new_typed(vyr_symbol* name_space, vyr_symbol* classname,
         break;
     default:
         error("%s: cannot be created by message", classname->s_name);
+        *refused = true;
         return nullptr;
     }
-    if (!x) error("%s: could not create the object", classname->s_name);
     return x;
 }
 
-} // extern "C"
+} // namespace

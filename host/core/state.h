@@ -5,6 +5,7 @@
 #include "containers/flat_map.h"
 #include "runtime.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -53,6 +54,7 @@ struct vyr_class {
     int ctor_form = VYR_A_NOTHING;
     long flags = 0;
     vyr_symbol* name_space = nullptr; // where it is registered, or null
+    vyr_symbol* module = nullptr;     // the class word of the module that registered it
     std::unordered_map<vyr_symbol*, vyr::MethodEntry> methods;
     // The same entries by symbol in an open-addressing table: every message looks its method
     // up here, so the lookup is a multiply and a probe, not a division and a node chase.
@@ -125,7 +127,11 @@ struct Outlet {
     std::vector<Connection> connections;
 };
 
-// What outlives every Host: symbols, classes, loaded modules, the host's own classes.
+// What outlives every Host: symbols, classes, loaded modules, the host's own classes. One per
+// process, owned by the process: made on first use of Registry::get() and never destroyed
+// (modules keep its symbols and classes in their globals until the process ends). Any thread:
+// each table is kept under its mutex; a class's own tables (methods, attributes) are written
+// while it is registered, before any object of it exists, and only read after.
 struct Registry {
     std::mutex symbols_mutex;
     std::unordered_map<std::string, std::unique_ptr<vyr_symbol>> symbols;
@@ -133,14 +139,27 @@ struct Registry {
     unsigned long unique_counter = 0;
     vyr_common_symbols common{};
 
+    std::recursive_mutex classes_mutex; // a class's methods table is itself an object of a class
     std::map<std::pair<vyr_symbol*, vyr_symbol*>, vyr_class*> registered; // (namespace, name)
     std::vector<std::unique_ptr<vyr_class>> classes;
 
+    // Every live object, with its serial and the host bound where it was made (null for one
+    // made on a thread with no host, and once that host has ended).
+    struct LiveObject {
+        uint64_t serial = 0;
+        Host* host = nullptr;
+    };
     std::mutex live_mutex;
-    std::unordered_map<const void*, uint64_t> live; // object -> serial
+    std::unordered_map<const void*, LiveObject> live;
     uint64_t next_serial = 0;
+    // How many objects have ended: a caller that saw an object live sees it live still while
+    // this has not moved, without a lookup.
+    std::atomic<uint64_t> ended{0};
 
+    // Held for the whole of a load, ext_main included: a file is loaded once per process.
+    std::recursive_mutex modules_mutex;
     std::map<std::string, void*> modules; // canonical path -> dlopen handle
+    vyr_symbol* loading_module = nullptr; // the module whose ext_main runs, or null
 
     // Host classes.
     vyr_class* attr_class = nullptr;
@@ -163,16 +182,27 @@ void object_init_header(vyr_object* x, vyr_class* c);
 // Releases the state of a header made by object_init_header.
 void object_release_header(vyr_object* x);
 
+// Dispatch of a typed message to x's method (dispatch.cpp): true when x's class has one.
+bool dispatch_typed(vyr_object* x, vyr_symbol* s, long argc, const vyr_atom* argv);
+// The console error of a message x's class does not understand (dispatch.cpp).
+void report_not_understood(void* x, vyr_symbol* s);
+// Sets an attribute from a message of its name (attributes.cpp).
+vyr_err attr_set_by_message(void* x, Attribute* a, long argc, const vyr_atom* argv);
+// Notification links of an object being freed (notifications.cpp): sends "free" to x's
+// listeners, then detaches x from its listeners and its sources.
+void notify_freeing(vyr_object* x);
+void notify_forget(vyr_object* x);
+
 vyr_object_state* state_of(void* x);
 Attribute* find_attribute(void* x, vyr_symbol* name);
 const MethodEntry* find_method(vyr_class* c, vyr_symbol* name);
 
-// Function pointers travel as vyr_method; these casts go through void(*)() on purpose.
+// Function pointers travel as vyr_method: the host's names for the interface's two casts.
 template <typename F> F method_cast(vyr_method m) {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(m));
+    return vyr_function<F>(m);
 }
 template <typename F> vyr_method as_method(F* f) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
+    return VYR_METHOD(f);
 }
 
 // Formats printf-style text into a string.

@@ -6,9 +6,10 @@
 namespace vyr::draw {
 namespace {
 
-// The context each view paints with right now; a view is in the map only during a paint.
+// The context each view paints with right now; a view is in the map only during a paint,
+// which runs on one thread from start to end (hosts on other threads paint their own views).
 std::unordered_map<vyr_object*, vyr_jgraphics*>& current_contexts() {
-    static std::unordered_map<vyr_object*, vyr_jgraphics*> contexts;
+    thread_local std::unordered_map<vyr_object*, vyr_jgraphics*> contexts;
     return contexts;
 }
 

@@ -25,6 +25,8 @@ class Canvas {
     int width() const { return width_; }
     int height() const { return height_; }
     cairo_t* cr() { return cr_; }
+    // The image itself (a window on screen shows it as it is).
+    cairo_surface_t* surface() { return surface_; }
     // Writes the image as PNG. Returns 0, or VYR_ERR_GENERIC when the file cannot be written.
     vyr_err write_png(const char* path);
 
@@ -49,5 +51,9 @@ class PaintScope {
     vyr_jgraphics graphics_;
     vyr_jgraphics* previous_;
 };
+
+// Leaves cairo's and fontconfig's caches alone at exit: a toolkit that shows windows keeps
+// cairo objects alive until the process ends. Call once the toolkit is up.
+void keep_drawing_caches();
 
 } // namespace vyr::draw

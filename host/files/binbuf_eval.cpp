@@ -61,10 +61,12 @@ vyr_object* create_from_line(const message& m, vyr_object* patcher, bool* fresh)
     vyr_object* x = nullptr;
     if (patcher) {
         if (!name || !*name->s_name) name = fresh_box_name(patcher, classname);
-        std::string why;
-        x = patcher_create_box(patcher, name, classname, args, &why);
-        if (!x) error("binbuf_eval: %s", why.c_str());
-        return x;
+        Result<vyr_object*> box = patcher_create_box(patcher, name, classname, args);
+        if (!box) {
+            error("binbuf_eval: %s", box.error().c_str());
+            return nullptr;
+        }
+        return *box;
     }
     vyr_common_symbols& cs = *common_symbols_gettable();
     vyr_symbol* ns = class_findbyname(cs.s_box, classname) ? cs.s_box : cs.s_nobox;

@@ -8,8 +8,15 @@
 
 namespace vyr::files {
 
+class text_sink;
+
 // The messages of a list (the list owns them).
 std::vector<message>& binbuf_messages(vyr_binbuf* b);
+// True once an insert into the list was lost for want of memory.
+bool binbuf_lost_any(const vyr_binbuf* b);
+// A list whose messages go to `sink` as they are inserted (it keeps none); `sink` outlives it.
+// Null without memory.
+vyr_binbuf* binbuf_new_over(text_sink& sink);
 
 // Evaluates messages in order. The first atom (a symbol) names the receiver, the object bound
 // to it; the rest goes as a message box would send it. "#N CLASS ARGS..." creates an object

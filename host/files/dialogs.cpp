@@ -44,6 +44,19 @@ bool queue_dialog_answer(std::string_view text, std::string& why) {
 
 namespace {
 
+dialog_chooser& chooser() {
+    static dialog_chooser c;
+    return c;
+}
+
+} // namespace
+
+void set_dialog_chooser(dialog_chooser c) {
+    chooser() = std::move(c);
+}
+
+namespace {
+
 enum class dialog_kind { open, save };
 
 const char* kind_word(dialog_kind k) {
@@ -81,9 +94,18 @@ short answer_dialog(dialog_kind kind, char* name, short* path, vyr_fourcc* type,
     files_state& st = current_files();
     bool autoext = st.autoextension;
     if (kind == dialog_kind::save) st.autoextension = false;
-    if (st.dialog_answers.empty()) return cancelled(kind, "no answer was prepared");
-    dialog_answer a = st.dialog_answers.front();
-    st.dialog_answers.pop_front();
+    dialog_answer a;
+    if (!st.dialog_answers.empty()) {
+        a = st.dialog_answers.front();
+        st.dialog_answers.pop_front();
+    } else if (chooser()) {
+        dialog_request request{kind == dialog_kind::save,
+                               std::string(name, strnlen(name, VYR_MAX_FILENAME - 1)), {}};
+        if (typelist && numtypes > 0) request.types.assign(typelist, typelist + numtypes);
+        a = chooser()(request);
+    } else {
+        return cancelled(kind, "no answer was prepared");
+    }
     if (a.cancel) return 1;
 
     fs::path p(full_path(a.path, 0));

@@ -83,6 +83,13 @@ files_state& current_files() {
     return st;
 }
 
+std::vector<short> searched_folders() {
+    files_state& st = current_files();
+    std::vector<short> folders{default_folder()};
+    folders.insert(folders.end(), st.search_folders.begin(), st.search_folders.end());
+    return folders;
+}
+
 void add_search_folder(std::string_view dir) {
     short id = folder_id(dir);
     if (!id) return;
@@ -128,6 +135,25 @@ short defvolume(void) {
     return default_folder();
 }
 
+short locatefile_searched(char* buf, long size) {
+    if (!buf || size <= 0) return 1;
+    std::string list;
+    for (short f : searched_folders()) {
+        const std::string* dir = folder_dir(f);
+        if (!dir) continue;
+        list += list.empty() ? "" : ", ";
+        list += *dir;
+    }
+    // A list too long for the buffer ends in "..." rather than being cut mid-name unseen.
+    if (list.size() >= size_t(size)) {
+        if (size < 4) return 1;
+        list.resize(size_t(size) - 4);
+        list += "...";
+    }
+    std::memcpy(buf, list.c_str(), list.size() + 1);
+    return 0;
+}
+
 short path_topathname(short path, const char* name, char* buf, long size) {
     if (!name || !buf || size <= 0) return 1;
     std::string p = full_path(name, path);
@@ -155,10 +181,7 @@ short locatefile_extended(char* name, short* outpath, vyr_fourcc* outtype,
     if (given.front() == '/') {
         if (is_regular_file(std::string(given))) found = given;
     } else {
-        files_state& st = current_files();
-        std::vector<short> folders{default_folder()};
-        folders.insert(folders.end(), st.search_folders.begin(), st.search_folders.end());
-        for (short f : folders) {
+        for (short f : searched_folders()) {
             std::string p = full_path(given, f);
             if (!p.empty() && is_regular_file(p)) {
                 found = p;

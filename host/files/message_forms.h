@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,12 @@ bool messages_to_text(std::span<const message> messages, std::string& out);
 // `why` when given.
 bool messages_from_text(std::string_view text, std::vector<message>& out,
                         std::string* why = nullptr);
+// False (with `why` set when given) for text that does not parse: an unterminated quote, a
+// symbol holding a zero byte.
+bool text_is_well_formed(std::string_view text, std::string* why = nullptr);
+// Parses well-formed text one message at a time, handing each to `take` (valid only during the
+// call) until `take` returns false.
+void each_text_message(std::string_view text, const std::function<bool(const message&)>& take);
 
 inline constexpr char binary_magic[4] = {'v', 'y', 'r', 'b'};
 inline constexpr uint16_t binary_version = 1;

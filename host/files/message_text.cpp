@@ -2,6 +2,7 @@
 #include "files/message_forms.h"
 #include "files/symbol_cache.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -60,6 +61,28 @@ bool ends_plain_word(char c) {
 
 bool ends_whole_word(char c) {
     return word_stops[static_cast<unsigned char>(c)] == 1;
+}
+
+// The number of digits (0 to 8) that the 8 bytes at p start with, and their value, without a
+// branch per digit: the numbers of an event line are a few digits each, and a loop's exit
+// after each of them is a guess the processor mostly gets wrong.
+int leading_digits(const char* p, vyr_long* value) {
+    uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    constexpr uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    // A byte is a digit when its high half is 3, and still is 3 with 6 added.
+    const uint64_t other =
+        ((chunk & high) ^ threes) | (((chunk + 0x0606060606060606ull) & high) ^ threes);
+    const int count = other ? __builtin_ctzll(other) / 8 : 8;
+    if (count == 0 || count == 8) return count;
+    // The digits, as values, moved up to the top bytes (the first one highest), then summed in
+    // pairs, fours and eights. The bytes after them (and any borrow from them) leave at the top.
+    uint64_t d = (chunk - threes) << (8 * (8 - count));
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFull;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFull;
+    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFull;
+    *value = vyr_long(d);
+    return count;
 }
 
 } // namespace
@@ -128,20 +151,49 @@ bool messages_to_text(std::span<const message> messages, std::string& out) {
     return true;
 }
 
+bool text_is_well_formed(std::string_view text, std::string* why) {
+    // A backslash takes the character after it as it is, inside quotes or out; a quote opens
+    // or closes a quoted part. Most files (a saved sequence's numbers) hold neither: the walk
+    // starts at the first of them.
+    bool quoted = false;
+    const size_t n = text.size();
+    const void* quote = n ? std::memchr(text.data(), '"', n) : nullptr;
+    const void* backslash = n ? std::memchr(text.data(), '\\', n) : nullptr;
+    size_t from = n;
+    if (quote) from = size_t(static_cast<const char*>(quote) - text.data());
+    if (backslash) from = std::min(from, size_t(static_cast<const char*>(backslash) - text.data()));
+    for (size_t i = from; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+    }
+    const char* reason = quoted                                      ? "unterminated quote"
+                         : text.find('\0') != std::string_view::npos ? "zero byte in a symbol"
+                                                                     : nullptr;
+    if (reason && why) *why = reason;
+    return !reason;
+}
+
 bool messages_from_text(std::string_view text, std::vector<message>& out, std::string* why) {
-    const size_t kept = out.size();
+    if (!text_is_well_formed(text, why)) return false;
+    each_text_message(text, [&](const message& m) {
+        out.emplace_back(m.begin(), m.end()); // one allocation, of its length
+        return true;
+    });
+    return true;
+}
+
+void each_text_message(std::string_view text, const std::function<bool(const message&)>& take) {
     message current; // the atoms of the message being read, reused from one to the next
     symbol_cache symbols;
     size_t i = 0;
     const size_t n = text.size();
-    auto fail = [&](const char* reason) {
-        out.resize(kept);
-        if (why) *why = reason;
-        return false;
-    };
+    bool going = true;
     auto end_message = [&] {
         if (current.empty()) return;
-        out.emplace_back(current.begin(), current.end()); // one allocation, of its length
+        going = take(current);
         current.clear();
     };
     // The atom is written in place: most words of a file are numbers of an event line.
@@ -161,7 +213,7 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
             a.a_w.w_sym = symbols.get(word);
         }
     };
-    while (i < n) {
+    while (going && i < n) {
         char c = text[i];
         if (is_blank(c)) {
             ++i;
@@ -186,8 +238,12 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
             const size_t from = c == '-' ? i + 1 : i;
             size_t k = from;
             vyr_long v = 0;
-            while (k < n && k - from < 18 && text[k] >= '0' && text[k] <= '9')
-                v = v * 10 + (text[k++] - '0');
+            const int short_run = n - from >= 8 ? leading_digits(text.data() + from, &v) : 8;
+            if (short_run < 8)
+                k += size_t(short_run);
+            else
+                while (k < n && k - from < 18 && text[k] >= '0' && text[k] <= '9')
+                    v = v * 10 + (text[k++] - '0');
             if (k > from && (k == n || ends_whole_word(text[k]))) {
                 vyr_atom& a = current.emplace_back();
                 a.a_type = VYR_A_LONG;
@@ -225,7 +281,7 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
                         word += q;
                     }
                 }
-                if (!closed) return fail("unterminated quote");
+                if (!closed) return; // text_is_well_formed tells it
                 continue;
             }
             if (c == '\\') {
@@ -238,11 +294,10 @@ bool messages_from_text(std::string_view text, std::vector<message>& out, std::s
             word += c;
             ++i;
         }
-        if (word.find('\0') != std::string::npos) return fail("zero byte in a symbol");
+        if (word.find('\0') != std::string::npos) return; // text_is_well_formed tells it
         add_word(word, literal);
     }
-    end_message();
-    return true;
+    if (going) end_message();
 }
 
 } // namespace vyr::files

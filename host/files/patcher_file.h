@@ -18,8 +18,11 @@ namespace vyr::files {
 // Loads the patch file into `patcher` (the top patcher when null) and adds its folder to the
 // folders searched for files. Returns "" or the error text; refused lines are console errors.
 std::string load_patch(const std::string& path, vyr_object* patcher = nullptr);
-// Saves the boxes and connections of `patcher` (the top patcher when null). Returns "" or the
-// error text.
-std::string save_patch(const std::string& path, vyr_object* patcher = nullptr);
+// Saves the boxes and connections of `patcher` (the top patcher when null), streaming each
+// box's saved lines to the file as the box makes them. Returns "" or the error text; a failed
+// save keeps the file that was there and leaves no temporary file. *out_of_memory (when
+// given) tells a save that ran out of memory.
+std::string save_patch(const std::string& path, vyr_object* patcher = nullptr,
+                       bool* out_of_memory = nullptr);
 
 } // namespace vyr::files

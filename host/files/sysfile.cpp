@@ -5,12 +5,14 @@
 // leaves a half-written file under the name asked for, and the file that was there stays.
 #include "files/files_state.h"
 
-#include "core/fault_injection.h"
+#include "memory/fault_injection.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -75,9 +77,21 @@ short open_path(const char* name, short path, int flags, vyr_filehandle* fh) {
     std::string_view n(name);
     if (n.empty()) return short(ENOENT);
     if (n.size() >= VYR_MAX_FILENAME) return short(ENAMETOOLONG);
-    std::string p = vyr::files::full_path(n, path);
-    if (p.empty()) return short(ENOENT);
-    return open_full(p, flags, fh);
+    try {
+        std::string p = vyr::files::full_path(n, path);
+        if (p.empty()) return short(ENOENT);
+        return open_full(p, flags, fh);
+    } catch (const std::bad_alloc&) {
+        return short(ENOMEM);
+    }
+}
+
+// Closes a handle's descriptor and frees it; a file written under a temporary name loses it.
+vyr_err close_discarding(vyr_filehandle fh) {
+    std::unique_ptr<vyr_file> owned(fh);
+    vyr_err err = ::close(owned->fd) != 0 ? last_error() : 0;
+    if (!owned->temp.empty()) ::unlink(owned->temp.c_str());
+    return err;
 }
 
 // Remembers the first failure of a created file, so that closing it does not keep it.
@@ -94,24 +108,45 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& out) {
     vyr_filehandle fh = nullptr;
     if (vyr::faults::should_fail(vyr::faults::call::path_opensysfile)) return false;
     if (path.empty() || open_full(path, O_RDONLY, &fh) != 0) return false;
+    // Closed however the read ends, running out of memory included.
+    std::unique_ptr<vyr_file, vyr_err (*)(vyr_filehandle)> open(fh, sysfile_close);
     bool ok = true;
     std::vector<uint8_t> bytes;
-    uint8_t buf[65536];
+    // Read straight into the end of the bytes, which grow to the file's size at once when
+    // it is known: a long file is neither copied from a buffer nor moved as it grows.
+    long size = 0;
+    if (sysfile_geteof(fh, &size) == 0 && size > 0) bytes.reserve(size_t(size) + 1);
     for (;;) {
-        long count = sizeof buf;
-        if (sysfile_read(fh, &count, buf) != 0) ok = false;
+        constexpr size_t piece = 65536;
+        const size_t at = bytes.size();
+        bytes.resize(at + piece);
+        long count = long(piece);
+        if (sysfile_read(fh, &count, bytes.data() + at) != 0) ok = false;
+        bytes.resize(at + size_t(count > 0 ? count : 0));
         if (!ok || count <= 0) break;
-        bytes.insert(bytes.end(), buf, buf + count);
     }
-    if (sysfile_close(fh) != 0) ok = false;
-    if (ok) out.insert(out.end(), bytes.begin(), bytes.end());
-    return ok;
+    if (sysfile_close(open.release()) != 0) ok = false;
+    if (!ok) return false;
+    if (out.empty())
+        out.swap(bytes);
+    else
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+vyr_err create_file(const std::string& path, vyr_filehandle* fh) {
+    if (vyr::faults::should_fail(vyr::faults::call::path_createsysfile)) return EIO;
+    if (path.empty()) return ENOENT;
+    try {
+        return open_full(path, O_WRONLY | O_CREAT | O_TRUNC, fh);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
 }
 
 bool write_whole_file(const std::string& path, const void* data, size_t size) {
     vyr_filehandle fh = nullptr;
-    if (vyr::faults::should_fail(vyr::faults::call::path_createsysfile)) return false;
-    if (path.empty() || open_full(path, O_WRONLY | O_CREAT | O_TRUNC, &fh) != 0) return false;
+    if (create_file(path, &fh) != 0) return false;
     const char* p = static_cast<const char*>(data);
     bool ok = true;
     // In pieces, as the module's own files go: each piece is one host write.
@@ -204,6 +239,29 @@ vyr_err sysfile_geteof(vyr_filehandle fh, long* size) {
     if (cur < 0 || end < 0 || ::lseek(fh->fd, cur, SEEK_SET) < 0) return last_error();
     *size = long(end);
     return 0;
+}
+
+const char* sysfile_errorstring(long err) {
+    switch (err) {
+    case VYR_ERR_NONE:
+        return "no error";
+    case VYR_ERR_OUT_OF_MEM:
+        return "out of memory";
+    case VYR_ERR_INVALID_PTR:
+        return "invalid argument";
+    case VYR_ERR_GENERIC:
+        return "failed";
+    default:
+        break;
+    }
+    // The description alone, from a table that no other thread rewrites (unlike strerror's).
+    const char* text = err > 0 && err <= INT32_MAX ? ::strerrordesc_np(int(err)) : nullptr;
+    return text ? text : "unknown error";
+}
+
+vyr_err sysfile_discard(vyr_filehandle fh) {
+    if (!fh) return EINVAL;
+    return close_discarding(fh);
 }
 
 vyr_err sysfile_close(vyr_filehandle fh) {

@@ -1,23 +1,29 @@
 // Connections from an outlet to an inlet of another object, and their removal when either end
 // goes away.
 #include "core/host_state.h"
+#include "io/io.h"
 
 #include <algorithm>
 
 namespace vyr {
 
-std::string patcher_connect(vyr_object* from, long outlet, vyr_object* to, long inlet) {
-    if (!from || !to) return "no such box";
+Result<void> patcher_connect(vyr_object* from, long outlet, vyr_object* to, long inlet) {
+    if (!from || !to) return fail("no such box");
     auto* o = static_cast<Outlet*>(object_outlet(from, outlet));
     if (!o)
-        return std::string(object_classname(from)->s_name) + " has no outlet " +
-               std::to_string(outlet);
+        return fail(std::string(object_classname(from)->s_name) + " has no outlet " +
+                    std::to_string(outlet));
     if (inlet < 0 || inlet >= object_inlet_count(to))
-        return std::string(object_classname(to)->s_name) + " has no inlet " + std::to_string(inlet);
+        return fail(std::string(object_classname(to)->s_name) + " has no inlet " +
+                    std::to_string(inlet));
     for (const Connection& c : o->connections)
         if (c.to == to && c.inlet == inlet) return {};
+    // Both sides' room first: a connection one side does not know of would outlive its box.
+    auto& incoming = to->o_state->incoming;
+    if (incoming.size() == incoming.capacity())
+        incoming.reserve(std::max<size_t>(4, 2 * incoming.capacity()));
     o->connections.push_back({to, inlet});
-    to->o_state->incoming.push_back(o);
+    incoming.push_back(o);
     return {};
 }
 

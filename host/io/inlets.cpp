@@ -1,6 +1,7 @@
 // Inlets: the left inlet is the object itself; intin adds numbered integer inlets whose
 // numbers arrive as "in<n>".
 #include "core/host_state.h"
+#include "io/io.h"
 
 #include <string>
 

@@ -2,20 +2,19 @@
 // every connected inlet in the order the connections were made; a traced owner's messages are
 // reported as they leave, before delivery.
 #include "core/host_state.h"
+#include "io/io.h"
 
 #include <algorithm>
 
 namespace vyr {
 
-bool dispatch_typed(vyr_object* x, vyr_symbol* s, long argc, const vyr_atom* argv);
-void report_not_understood(void* x, vyr_symbol* s);
-Inlet* find_inlet(vyr_object* x, long number);
-
 namespace {
 
-// Deeper chains than this are a feedback loop without a delay; they are cut, not followed
-// until the stack runs out.
+// Deeper chains than this are cut, not followed until the stack runs out.
 constexpr int max_delivery_depth = 1000;
+// Deliveries one message from outside may set off: a loop that fans out (two boxes connected
+// to each other and to themselves) stays shallow while its work doubles at every level.
+constexpr long max_deliveries = 1000000;
 
 long outlet_index(const Outlet* o) {
     vyr_object_state* st = state_of(o->owner);
@@ -55,13 +54,44 @@ bool outlet_idle(const Outlet* o) {
     return !o || (o->connections.empty() && !any_trace_hook.load(std::memory_order_relaxed));
 }
 
+// Posts the error that ends what one message from outside set off, naming the box.
+void report(vyr_object* owner, vyr_symbol* s, const char* why, const char* what) {
+    vyr_symbol* name = box_name(owner);
+    object_error(owner, "%s at box %s: \"%s\" dropped%s", why, name ? name->s_name : "(unnamed)",
+                 s->s_name, what);
+}
+
+void deliver_nested(HostState& h, Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv);
+
 // Kept out of outlet_send, so that an outlet with nothing connected (most of a sequencer's
 // eight, at every event) costs no frame for the snapshot.
 [[gnu::noinline]] void deliver(HostState& h, Outlet* o, vyr_symbol* s, long argc,
                                const vyr_atom* argv) {
+    if (h.delivery_depth > 0) return deliver_nested(h, o, s, argc, argv);
+    // The outermost send: what a message from outside sets off starts here, and one error at
+    // most tells where it was cut (a cut for depth only when the budget did not stop it all).
+    h.deliveries = 0;
+    h.delivery_stopped = false;
+    h.depth_cut = {};
+    deliver_nested(h, o, s, argc, argv);
+    const HostState::cut c = h.depth_cut;
+    if (c.owner && !h.delivery_stopped && object_is_live(c.owner) &&
+        object_serial(c.owner) == c.serial)
+        report(c.owner, c.selector, "message depth over 1000", "");
+}
+
+void deliver_nested(HostState& h, Outlet* o, vyr_symbol* s, long argc, const vyr_atom* argv) {
+    if (h.delivery_stopped) return;
+    // Too deep: this message goes no further; the others go on.
     if (h.delivery_depth >= max_delivery_depth) {
-        object_error(o->owner, "message loop without a delay: \"%s\" dropped", s->s_name);
+        if (!h.depth_cut.owner) h.depth_cut = {o->owner, object_serial(o->owner), s};
         return;
+    }
+    h.deliveries += long(o->connections.size());
+    if (h.deliveries > max_deliveries) {
+        h.delivery_stopped = true;
+        return report(o->owner, s, "more than 1000000 deliveries from one message",
+                      ", delivery stopped");
     }
     constexpr size_t on_stack = 8;
     const size_t count = o->connections.size();
@@ -114,6 +144,7 @@ bool outlet_idle(const Outlet* o) {
         const target& c = targets[i];
         // Only a delivery can free or disconnect anything: the first needs no checks.
         if (i > 0) {
+            if (h.delivery_stopped) break;
             if (!object_is_live(owner) || object_serial(owner) != owner_serial) break;
             if (!object_is_live(c.to) || object_serial(c.to) != c.serial) continue;
             bool connected = std::any_of(

@@ -1,8 +1,14 @@
 // Patchers: host objects of class "patcher" that hold boxes in creation order, each under a
 // unique name. Freeing a patcher frees its boxes, newest first.
+#include "patcher/patcher.h"
+#include "box_layer/box_data.h"
 #include "core/host_state.h"
 
+#include <algorithm>
+#include <cmath>
 #include <list>
+#include <new>
+#include <optional>
 
 namespace vyr {
 
@@ -57,8 +63,15 @@ void patcher_front(Patcher*) {}
 void add_entry(Patcher* p, vyr_object* box, vyr_symbol* name) {
     Boxes& b = *p->boxes;
     auto it = b.order.insert(b.order.end(), BoxEntry{box, name});
-    b.by_name[name] = it;
-    b.by_box[box] = it;
+    try {
+        b.by_name[name] = it;
+        b.by_box[box] = it;
+    } catch (const std::bad_alloc&) {
+        // All or nothing: an entry the box does not know of would outlive it.
+        b.by_name.erase(name);
+        b.order.erase(it);
+        throw;
+    }
     box->o_state->patcher = &p->ob;
     box->o_state->box_name = name;
     if (box->o_class && (box->o_class->flags & VYR_CLASS_FLAG_BOX))
@@ -73,8 +86,6 @@ vyr_symbol* fresh_name(Boxes& b) {
 }
 
 } // namespace
-
-void patcher_forget(vyr_object* x);
 
 vyr_class* patcher_class() {
     static vyr_class* c = [] {
@@ -108,20 +119,25 @@ vyr_object* patcher_under_construction() {
     return h.constructing.empty() ? nullptr : h.constructing.back();
 }
 
-vyr_object* patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol* classname,
-                               std::span<const vyr_atom> args, std::string* error) {
-    auto set_error = [&](std::string text) {
-        if (error) *error = std::move(text);
-        return nullptr;
-    };
+Result<vyr_object*> patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol* classname,
+                                       std::span<const vyr_atom> args) {
     Patcher* p = as_patcher(patcher);
-    if (!p) return set_error("not a patcher");
-    if (!name || !*name->s_name) return set_error("a box needs a name");
+    if (!p) return fail("not a patcher");
+    if (!name || !*name->s_name) return fail("a box needs a name");
     if (p->boxes->by_name.count(name))
-        return set_error(std::string(name->s_name) + ": name already used");
+        return fail(std::string(name->s_name) + ": name already used");
     vyr_class* c = class_findbyname(nullptr, classname);
-    if (!c || !c->newfn) return set_error(std::string(classname->s_name) + ": no such class");
+    if (!c || !c->newfn) return fail(std::string(classname->s_name) + ": no such class");
     std::vector<vyr_atom> atoms(args.begin(), args.end());
+    // An object without a painting box of its own does not know patching_rect: the host takes
+    // it out of the arguments and keeps the place itself.
+    const bool painting_box = (c->flags & VYR_CLASS_FLAG_BOX) != 0;
+    std::optional<vyr_rect> given;
+    if (!painting_box) given = box::take_patching_rect(atoms);
+    const bool has_rect = given || std::any_of(args.begin(), args.end(), [](const vyr_atom& a) {
+                              return a.a_type == VYR_A_SYM && a.a_w.w_sym == sym("@patching_rect");
+                          });
+    const size_t own_args = atoms.size();
     vyr_dictionary* d = nullptr;
     if ((c->flags & VYR_CLASS_FLAG_NEWDICTIONARY)) {
         // A dictionary constructor takes its "@attr" arguments as one dictionary atom.
@@ -133,25 +149,52 @@ vyr_object* patcher_create_box(vyr_object* patcher, vyr_symbol* name, vyr_symbol
     }
     HostState& h = host_state();
     h.constructing.push_back(patcher);
-    auto* box = static_cast<vyr_object*>(object_new_typed(c->name_space, classname,
-                                                          static_cast<long>(atoms.size()),
-                                                          atoms.empty() ? nullptr : atoms.data()));
+    vyr_object* box = nullptr;
+    bool no_memory = false;
+    try {
+        box = static_cast<vyr_object*>(object_new_typed(c->name_space, classname,
+                                                        static_cast<long>(atoms.size()),
+                                                        atoms.empty() ? nullptr : atoms.data()));
+    } catch (const std::bad_alloc&) {
+        no_memory = true;
+    }
     h.constructing.pop_back();
     if (d) object_free(d);
-    if (!box) return set_error(std::string(classname->s_name) + ": could not create the box");
-    add_entry(p, box, name);
-    if (box->o_state) box->o_state->box_args.assign(args.begin(), args.end());
+    if (no_memory) return fail(std::string(classname->s_name) + ": out of memory: no box made");
+    if (!box) return fail(std::string(classname->s_name) + ": could not create the box");
+    try {
+        add_entry(p, box, name);
+        if (box->o_state)
+            box->o_state->box_args.assign(atoms.begin(),
+                                          atoms.begin() + static_cast<long>(own_args));
+        if (given) {
+            vyr_rect r = *given;
+            if (r.width <= 0) r.width = box::text_box_width(box);
+            if (r.height <= 0) r.height = box::text_box_height;
+            box::set_place(box, r);
+        } else if (!has_rect && patcher == h.top_patcher) {
+            // Boxes made without a place stand in the order made, top to bottom.
+            box::place_below_others(patcher, box);
+        }
+    } catch (const std::bad_alloc&) {
+        // A box the patcher cannot hold and place is not kept.
+        object_free(box);
+        return fail(std::string(classname->s_name) + ": out of memory: no box made");
+    }
     return box;
 }
 
-bool patcher_adopt_box(vyr_object* patcher, vyr_object* box, vyr_symbol* name) {
+Result<void> patcher_adopt_box(vyr_object* patcher, vyr_object* box, vyr_symbol* name) {
     Patcher* p = as_patcher(patcher);
-    if (!p || !box || !box->o_state) return false;
-    if (box->o_state->patcher) return box->o_state->patcher == patcher;
+    if (!p) return fail("not a patcher");
+    if (!box || !box->o_state) return fail("not an object");
+    if (box->o_state->patcher == patcher) return {};
+    if (box->o_state->patcher) return fail("the box is in another patcher");
     if (!name || !*name->s_name) name = fresh_name(*p->boxes);
-    if (p->boxes->by_name.count(name)) return false;
+    if (p->boxes->by_name.count(name))
+        return fail(std::string(name->s_name) + ": name already used");
     add_entry(p, box, name);
-    return true;
+    return {};
 }
 
 vyr_object* patcher_find_box(vyr_object* patcher, vyr_symbol* name) {

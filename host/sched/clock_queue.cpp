@@ -1,3 +1,4 @@
+// The scheduler's time-ordered queue of pending clocks.
 #include "core/host_state.h"
 
 namespace vyr {

@@ -1,8 +1,9 @@
 // Clocks: routines run later on the host's virtual clock, in due order (equal times in the
 // order they were set). A clock is an object; object_free unsets it first.
-#include "core/host_state.h"
+#include "sched/sched.h"
 
 #include <algorithm>
+#include <new>
 
 namespace vyr {
 
@@ -63,7 +64,8 @@ void sched_release_clocks(HostState& h) {
 void HostState::fire_clock(vyr_clock* c) {
     clocks.remove(c);
     c->set = false;
-    now = c->due;
+    // A clock that the scheduler thread fires late does not take time back.
+    if (c->due > now) now = c->due;
     if (c->fn && c->owner) vyr::method_cast<void (*)(void*)>(c->fn)(c->owner);
 }
 
@@ -78,8 +80,13 @@ VYR_EXPORT vyr_clock* clock_new(void* owner, vyr_method fn) {
     c->owner = owner;
     c->fn = fn;
     c->host = &h;
-    h.all_clocks.insert(c);
-    if (owner) h.clocks_by_owner[owner].push_back(c);
+    try {
+        h.all_clocks.insert(c);
+        if (owner) h.clocks_by_owner[owner].push_back(c);
+    } catch (const std::bad_alloc&) {
+        object_free(c); // its free takes it out of what it got into
+        return nullptr;
+    }
     return c;
 }
 
@@ -91,6 +98,7 @@ VYR_EXPORT void clock_fdelay(vyr_clock* c, double ms) {
     c->order = ++c->host->clock_order;
     c->set = true;
     c->host->clocks.push(c);
+    if (c->host->realtime) c->host->clock_was_set();
 }
 
 VYR_EXPORT void clock_delay(vyr_clock* c, vyr_long ms) {

@@ -1,28 +1,53 @@
 // Deferred work: queued from any thread, run on the main thread once the current message is
 // done ("defer" work before "defer_low" work).
-#include "core/host_state.h"
+#include "sched/sched.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 
 namespace vyr {
 
 namespace {
 
-void enqueue(std::deque<Deferred> HostState::*queue, void* owner, vyr_deferfn fn, vyr_symbol* s,
-             long argc, vyr_atom* argv) {
+void enqueue(HostState& h, std::deque<Deferred> HostState::*queue, void* owner, vyr_deferfn fn,
+             vyr_symbol* s, long argc, vyr_atom* argv) {
     if (!fn) return;
-    HostState& h = host_state();
-    Deferred d{owner, fn, s, {}};
-    if (argc > 0 && argv) d.atoms.assign(argv, argv + argc);
-    std::lock_guard lock(h.defer_mutex);
-    (h.*queue).push_back(std::move(d));
-    h.deferred_count.store(h.defer_high.size() + h.defer_low.size(), std::memory_order_relaxed);
+    try {
+        Deferred d{owner, fn, s, {}};
+        if (argc > 0 && argv) d.atoms.assign(argv, argv + argc);
+        std::lock_guard lock(h.defer_mutex);
+        (h.*queue).push_back(std::move(d));
+        h.deferred_count.store(h.defer_high.size() + h.defer_low.size(), std::memory_order_relaxed);
+    } catch (const std::bad_alloc&) {
+        // Work that cannot be queued is not done, and the owner says so.
+        object_error(owner, "out of memory: %s not done", s ? s->s_name : "deferred work");
+        return;
+    }
+    if (h.realtime) h.deferred_was_queued();
+}
+
+// Work goes to the queues of the host bound to the calling thread; from a thread with none
+// (any thread may defer), to those of the host its owner was made under, looked up under the
+// lock that a host's end takes to forget its objects. Work with neither is dropped, with a
+// line on standard error.
+void enqueue_for(std::deque<Deferred> HostState::*queue, void* owner, vyr_deferfn fn, vyr_symbol* s,
+                 long argc, vyr_atom* argv) {
+    if (Host* host = Host::bound()) {
+        enqueue(host->state(), queue, owner, fn, s, argc, argv);
+        return;
+    }
+    Registry& r = Registry::get();
+    std::lock_guard lock(r.live_mutex);
+    auto it = r.live.find(owner);
+    if (it != r.live.end() && it->second.host) {
+        enqueue(it->second.host->state(), queue, owner, fn, s, argc, argv);
+        return;
+    }
+    std::fputs("vyr: defer for an object of no live host: dropped\n", stderr);
 }
 
 } // namespace
-
-void sched_forget_clocks(vyr_object* x);
-void sched_release_clocks(HostState& h);
 
 // Work queued for an object that goes away is dropped.
 void sched_forget(vyr_object* x) {
@@ -73,11 +98,11 @@ bool run_one_deferred(HostState& h) {
 extern "C" {
 
 VYR_EXPORT void defer(void* owner, vyr_deferfn fn, vyr_symbol* s, long argc, vyr_atom* argv) {
-    vyr::enqueue(&vyr::HostState::defer_high, owner, fn, s, argc, argv);
+    vyr::enqueue_for(&vyr::HostState::defer_high, owner, fn, s, argc, argv);
 }
 
 VYR_EXPORT void defer_low(void* owner, vyr_deferfn fn, vyr_symbol* s, long argc, vyr_atom* argv) {
-    vyr::enqueue(&vyr::HostState::defer_low, owner, fn, s, argc, argv);
+    vyr::enqueue_for(&vyr::HostState::defer_low, owner, fn, s, argc, argv);
 }
 
 } // extern "C"

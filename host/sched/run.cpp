@@ -1,12 +1,9 @@
-// Moving virtual time: the run loop of clocks and deferred work, optionally paced by the wall
-// clock.
-#include "core/host_state.h"
-
-#include <thread>
+// Moving time: the run loop of clocks and deferred work on virtual time; real-time running
+// hands over to the scheduler thread (sched/realtime.cpp).
+#include "sched/realtime.h"
+#include "sched/sched.h"
 
 namespace vyr {
-
-bool run_one_deferred(HostState& h);
 
 namespace {
 
@@ -14,21 +11,8 @@ namespace {
 // many firings at one instant the run stops and says so.
 constexpr long max_firings_per_instant = 1000000;
 
-struct Pacer {
-    bool on;
-    std::chrono::steady_clock::time_point wall0 = std::chrono::steady_clock::now();
-    double t0;
-    void wait_until(double t) const {
-        if (!on || t <= t0) return;
-        auto due = wall0 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double, std::milli>(t - t0));
-        std::this_thread::sleep_until(due);
-    }
-};
-
 // Fires clocks due up to `limit`. Returns false when stopped by the loop guard.
-bool fire_until(Host& host, HostState& h, double limit, bool wait_to_limit) {
-    Pacer pacer{h.realtime, std::chrono::steady_clock::now(), h.now};
+bool fire_until(Host& host, HostState& h, double limit) {
     double instant = h.now;
     long firings = 0;
     while (!h.clocks.empty()) {
@@ -46,11 +30,9 @@ bool fire_until(Host& host, HostState& h, double limit, bool wait_to_limit) {
             instant = due;
             firings = 1;
         }
-        pacer.wait_until(due);
         h.fire_clock(c);
         host.drain();
     }
-    if (wait_to_limit) pacer.wait_until(limit);
     return true;
 }
 
@@ -65,7 +47,10 @@ bool Host::clocks_pending() const {
 }
 
 void Host::set_realtime(bool on) {
-    state_->realtime = on;
+    if (on)
+        realtime::start(*this);
+    else
+        realtime::stop(*this);
 }
 
 bool Host::realtime() const {
@@ -73,6 +58,7 @@ bool Host::realtime() const {
 }
 
 void Host::drain() {
+    Binding on_this_thread(*this);
     // Deferred work may defer more; a bounded number of rounds keeps a self-deferring routine
     // from hanging the host.
     for (long i = 0; i < max_firings_per_instant; ++i)
@@ -81,21 +67,24 @@ void Host::drain() {
 }
 
 void Host::advance(double ms) {
+    Binding on_this_thread(*this);
+    if (state_->realtime) return realtime::pass(*this, ms);
     HostState& h = *state_;
     drain();
     double target = h.now + (ms > 0 ? ms : 0);
-    fire_until(*this, h, target, true);
+    fire_until(*this, h, target);
     if (h.now < target) h.now = target;
     drain();
 }
 
 bool Host::run(double max_ms) {
+    Binding on_this_thread(*this);
+    if (state_->realtime) return realtime::run(*this, max_ms);
     HostState& h = *state_;
     drain();
     double limit = h.now + (max_ms > 0 ? max_ms : 0);
-    if (!fire_until(*this, h, limit, false)) return false;
+    if (!fire_until(*this, h, limit)) return false;
     if (h.clocks.empty()) return true;
-    if (h.realtime) Pacer{true, std::chrono::steady_clock::now(), h.now}.wait_until(limit);
     h.now = limit;
     return false;
 }

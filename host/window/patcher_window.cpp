@@ -3,7 +3,8 @@
 // jpatcher_get_firstview and jpatcher_get_object_byid.
 #include "window/window_data.h"
 
-#include "boxes/standard_boxes.h"
+#include "box_layer/box_data.h"
+#include "standard_boxes/standard_boxes.h"
 #include "core/state.h"
 
 #include <algorithm>
@@ -220,6 +221,45 @@ void constrain_size(const WindowData& w, double* width, double* height) {
     if (!std::isfinite(*height)) *height = w.min_height;
     *width = std::clamp(*width, w.min_width, w.max_width);
     *height = std::clamp(*height, w.min_height, w.max_height);
+}
+
+std::optional<vyr_rect> window_rect(vyr_object* patcher) {
+    WindowData* w = find_window_data(patcher);
+    if (!w || !w->view) return std::nullopt;
+    return view_rect(w->view);
+}
+
+vyr_rect window_defrect(vyr_object* patcher) {
+    WindowData* w = find_window_data(patcher);
+    return w ? w->defrect : vyr_rect{};
+}
+
+std::array<double, 4> window_limits(vyr_object* patcher) {
+    WindowData* w = find_window_data(patcher);
+    if (!w) return {0, 0, 16384, 16384};
+    return {w->min_width, w->min_height, w->max_width, w->max_height};
+}
+
+std::string window_title(vyr_object* patcher) {
+    WindowData* w = find_window_data(patcher);
+    return w && w->title ? w->title->s_name : "";
+}
+
+void open_to_fit(vyr_object* patcher) {
+    WindowData* w = window_data(patcher);
+    if (!w) return;
+    if (!w->view) {
+        constexpr double margin = 20, min_width = 400, min_height = 300;
+        double right = min_width, bottom = min_height;
+        for (vyr_object* b : patcher_boxes(patcher))
+            if (std::optional<vyr_rect> r = box::place_of(b)) {
+                right = std::max(right, r->x + r->width + margin);
+                bottom = std::max(bottom, r->y + r->height + margin);
+            }
+        w->defrect.width = std::min(right, 1600.0);
+        w->defrect.height = std::min(bottom, 1000.0);
+    }
+    patcher_front(patcher);
 }
 
 vyr_object* window_view(vyr_object* patcher) {

@@ -1,5 +1,7 @@
 // "patcherview": the view of an open patcher window. Its "owner" receives the window's edit
-// commands; its "rect" is its place and size in the window, kept within the patcher's limits.
+// commands; its "rect" is its place and size in the window, kept within the patcher's limits;
+// its "cursor" is the shape of the pointer that the box under it asks for ("arrow", or
+// "resize_x" over an edge that a drag moves sideways), which the toolkit shows.
 #include "window/window_data.h"
 
 #include "core/state.h"
@@ -45,6 +47,8 @@ void register_view_class() {
     class_addattr(c,
                   attr_offset_array_new("rect", gensym("float64"), 4, VYR_ATTR_FLAGS_NONE, nullptr,
                                         as_method(set_rect), 0, offsetof(patcher_view, rect)));
+    class_addattr(c, attr_offset_new("cursor", gensym("symbol"), VYR_ATTR_FLAGS_NONE, nullptr,
+                                     nullptr, offsetof(patcher_view, cursor)));
     class_register(common().s_nobox, c);
     view_class = c;
 }

@@ -36,6 +36,9 @@ struct WindowData : Extension {
     vyr_object* view = nullptr; // owned while the window is open
     BoxRef hovered;
     BoxRef captured;
+    BoxRef focused; // the box that took the last press: keys no command takes go to it
+    BoxRef typing;  // the number box being typed into, with the text so far
+    std::string typed;
 };
 
 // The window data of a patcher, made on first use; null for an object that is not a patcher.
@@ -49,6 +52,7 @@ struct patcher_view {
     vyr_object* patcher;
     vyr_object* owner;
     double rect[4];
+    vyr_symbol* cursor; // the pointer's shape a box under it asks for; null: the usual arrow
 };
 void register_view_class();
 vyr_object* view_new(vyr_object* patcher, const vyr_rect& r);
@@ -56,8 +60,11 @@ vyr_rect view_rect(vyr_object* view);
 
 // The open windows of the current host, front first.
 std::vector<vyr_object*>* window_order();
-void bring_to_front(vyr_object* patcher);
 void forget_window(vyr_object* patcher);
+
+// Whether a box takes typed text (a number box), and the typing itself: "" or the error.
+bool takes_typing(vyr_object* box);
+std::string enter_text(vyr_object* box, std::string_view text);
 
 // The size a window may take, within its patcher's limits.
 void constrain_size(const WindowData& w, double* width, double* height);

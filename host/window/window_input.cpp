@@ -2,23 +2,15 @@
 // entering and leaving boxes, a pressed button held by one box), resizing, typing into a box.
 #include "window/window_data.h"
 
-#include "box/box_data.h"
-#include "boxes/standard_boxes.h"
+#include "box_layer/box_data.h"
 #include "core/state.h"
+#include "standard_boxes/standard_boxes.h"
 
 #include <cmath>
 #include <string>
 
 namespace vyr::window {
 namespace {
-
-struct KindName {
-    MouseKind kind;
-    const char* word;
-};
-constexpr KindName kinds[] = {{MouseKind::down, "down"},   {MouseKind::drag, "drag"},
-                              {MouseKind::up, "up"},       {MouseKind::move, "move"},
-                              {MouseKind::wheel, "wheel"}, {MouseKind::dblclick, "dblclick"}};
 
 bool lets_pointer_through(vyr_object* box) {
     static vyr_symbol* const s_ignoreclick = gensym("ignoreclick");
@@ -32,15 +24,28 @@ bool inside(const vyr_rect& r, vyr_pt pt) {
 // The front-most box under the point that answers the pointer: the first made comes first.
 vyr_object* box_at(vyr_object* patcher, vyr_pt pt) {
     for (vyr_object* b : patcher_boxes(patcher)) {
-        const box::BoxData* data = box::box_data(b);
-        if (data && inside(data->rect, pt) && !lets_pointer_through(b)) return b;
+        const std::optional<vyr_rect> r = box::place_of(b);
+        if (r && inside(*r, pt) && !lets_pointer_through(b)) return b;
     }
     return nullptr;
 }
 
 vyr_pt local(vyr_object* b, vyr_pt pt) {
-    const box::BoxData* data = box::box_data(b);
-    return data ? vyr_pt{pt.x - data->rect.x, pt.y - data->rect.y} : pt;
+    const std::optional<vyr_rect> r = box::place_of(b);
+    return r ? vyr_pt{pt.x - r->x, pt.y - r->y} : pt;
+}
+
+// A press moves the keyboard's focus to the box it lands on; typing into another box ends
+// without setting anything.
+void focus(WindowData& w, vyr_object* target) {
+    if (w.typing.get(w.patcher) != target || !target) {
+        w.typing.reset();
+        w.typed.clear();
+    }
+    if (target)
+        w.focused.set(target);
+    else
+        w.focused.reset();
 }
 
 // Calls the box's handler of the event, with the window's view, as the host delivers pointer
@@ -75,18 +80,15 @@ void dblclick(vyr_object* b) {
 
 } // namespace
 
-std::optional<MouseKind> mouse_kind_named(std::string_view word) {
-    for (const auto& k : kinds)
-        if (word == k.word) return k.kind;
-    return std::nullopt;
-}
-
 std::string mouse(vyr_object* patcher, MouseKind kind, vyr_pt pt, long modifiers, double dx,
                   double dy) {
     WindowData* w = find_window_data(patcher);
     if (!w || !w->view) return "no open window";
     vyr_object* held = w->captured.get(patcher);
     switch (kind) {
+    case MouseKind::enter:
+    case MouseKind::leave:
+        return "entering and leaving come from the pointer's moves";
     case MouseKind::move:
         if (held) { // a button still down: the pointer drags
             deliver(w->view, held, "mousedrag", pt, modifiers);
@@ -99,6 +101,7 @@ std::string mouse(vyr_object* patcher, MouseKind kind, vyr_pt pt, long modifiers
         w->captured.reset();
         vyr_object* target = hover(*w, pt, modifiers);
         if (target) w->captured.set(target);
+        focus(*w, target);
         deliver(w->view, target, "mousedown", pt, modifiers);
         break;
     }
@@ -122,6 +125,7 @@ std::string mouse(vyr_object* patcher, MouseKind kind, vyr_pt pt, long modifiers
         if (held) deliver(w->view, held, "mouseup", pt, modifiers);
         w->captured.reset();
         vyr_object* target = hover(*w, pt, modifiers);
+        focus(*w, target);
         deliver(w->view, target, "mousedown", pt, modifiers);
         deliver(w->view, target, "mouseup", pt, modifiers);
         dblclick(box_at(patcher, pt) == target ? target : nullptr);
@@ -129,6 +133,13 @@ std::string mouse(vyr_object* patcher, MouseKind kind, vyr_pt pt, long modifiers
     }
     }
     return "";
+}
+
+void double_click(vyr_object* patcher, vyr_pt pt) {
+    WindowData* w = find_window_data(patcher);
+    if (!w || !w->view) return;
+    vyr_object* target = box_at(patcher, pt);
+    dblclick(target && target == w->focused.get(patcher) ? target : nullptr);
 }
 
 std::string resize(vyr_object* patcher, double width, double height) {
@@ -149,19 +160,41 @@ std::string resize(vyr_object* patcher, double width, double height) {
     return "";
 }
 
+bool takes_typing(vyr_object* b) {
+    static vyr_symbol* const s_typed = gensym(boxes::typed_entry_method);
+    const MethodEntry* m = b ? find_method(b->o_class, s_typed) : nullptr;
+    return m && m->fn;
+}
+
+std::string enter_text(vyr_object* b, std::string_view text) {
+    const std::string name = box_name(b) ? box_name(b)->s_name : "the box";
+    if (!takes_typing(b)) return name + " does not take typing";
+    static vyr_symbol* const s_typed = gensym(boxes::typed_entry_method);
+    const std::string value(text);
+    if (method_cast<boxes::typed_entry_fn>(find_method(b->o_class, s_typed)->fn)(
+            b, value.c_str()) != VYR_ERR_NONE)
+        return name + " refused '" + value + "'";
+    return "";
+}
+
 std::string type_into(vyr_object* patcher, std::string_view id, std::string_view text) {
     WindowData* w = find_window_data(patcher);
     if (!w || !w->view) return "no open window";
     const std::string name(id);
     vyr_object* b = patcher_find_box(patcher, gensym(name.c_str()));
-    if (!b) return "no box " + name;
-    static vyr_symbol* const s_typed = gensym(boxes::typed_entry_method);
-    const MethodEntry* m = find_method(b->o_class, s_typed);
-    if (!m || !m->fn) return name + " does not take typing";
-    const std::string value(text);
-    if (method_cast<boxes::typed_entry_fn>(m->fn)(b, value.c_str()) != VYR_ERR_NONE)
-        return name + " refused '" + value + "'";
-    return "";
+    if (!b || !takes_typing(b)) {
+        // Say which boxes do take typing, so that a mistyped id can be put right.
+        std::string known;
+        for (vyr_object* other : patcher_boxes(patcher)) {
+            if (!takes_typing(other)) continue;
+            known += known.empty() ? "" : " ";
+            known += box_name(other)->s_name;
+        }
+        return (b ? name + " does not take typing" : "no box " + name) +
+               (known.empty() ? "; no box here takes typing"
+                              : "; the boxes that take typing: " + known);
+    }
+    return enter_text(b, text);
 }
 
 } // namespace vyr::window

@@ -1,6 +1,8 @@
 // The window's edit menu and its close box. Commands go to the view's owner (the patcher
 // itself when the view has none), which the host asks first whether each is enabled: through
-// its "updatecommand" method when it has one, else through the command's own enabler.
+// its "updatecommand" method when it has one, else through the command's own enabler. A
+// command of the menus that the owner does not offer goes to a box of the window that has a
+// method of its name (the focused box first), enabled as its "getcommandenabled" answers.
 #include "window/window_data.h"
 
 #include "core/state.h"
@@ -15,6 +17,7 @@ namespace {
 
 using updatecommand_fn = long (*)(void*, vyr_symbol*, long*, void*);
 using handler_fn = long (*)(void*);
+using box_enabled_fn = long (*)(void*, vyr_symbol*, long*, void*);
 
 vyr_object* command_target(vyr_object* patcher) {
     WindowData* w = find_window_data(patcher);
@@ -31,9 +34,33 @@ const Command* find_command(vyr_object* target, vyr_symbol* name) {
     return nullptr;
 }
 
-bool known(std::string_view name) {
-    return std::find(std::begin(edit_commands), std::end(edit_commands), name) !=
-           std::end(edit_commands);
+bool has_method(vyr_object* b, vyr_symbol* name) {
+    const MethodEntry* m = b && b->o_class ? find_method(b->o_class, name) : nullptr;
+    return m && m->fn && m->form == VYR_A_NOTHING;
+}
+
+// The box that carries out a menu command that the owner does not offer.
+vyr_object* command_box(vyr_object* patcher, vyr_symbol* cmd) {
+    WindowData* w = find_window_data(patcher);
+    if (!w) return nullptr;
+    if (vyr_object* f = w->focused.get(patcher); has_method(f, cmd)) return f;
+    for (vyr_object* b : patcher_boxes(patcher))
+        if (has_method(b, cmd)) return b;
+    return nullptr;
+}
+
+long box_command_enabled(vyr_object* b, vyr_symbol* cmd) {
+    static vyr_symbol* const s_enabled = gensym("getcommandenabled");
+    const MethodEntry* m = find_method(b->o_class, s_enabled);
+    if (!m || !m->fn) return 1;
+    long unused = 0;
+    return method_cast<box_enabled_fn>(m->fn)(b, cmd, &unused, nullptr);
+}
+
+bool in_menus(std::string_view name) {
+    const auto& menu = menu_commands();
+    return std::any_of(menu.begin(), menu.end(),
+                       [&](const MenuCommand& c) { return c.name == name; });
 }
 
 } // namespace
@@ -43,7 +70,10 @@ long command_enabled(vyr_object* patcher, std::string_view name) {
     const std::string word(name);
     vyr_symbol* cmd = gensym(word.c_str());
     const Command* c = find_command(target, cmd);
-    if (!c) return 0;
+    if (!c) {
+        vyr_object* b = in_menus(name) ? command_box(patcher, cmd) : nullptr;
+        return b ? box_command_enabled(b, cmd) : 0;
+    }
     long enabled = 0;
     void* extra = reinterpret_cast<void*>(static_cast<intptr_t>(c->arg));
     static vyr_symbol* const s_updatecommand = gensym("updatecommand");
@@ -53,14 +83,19 @@ long command_enabled(vyr_object* patcher, std::string_view name) {
 }
 
 std::string choose_command(vyr_object* patcher, std::string_view name) {
-    if (!known(name)) return "unknown command '" + std::string(name) + "'";
     if (!window_view(patcher)) return "no open window";
     vyr_object* target = command_target(patcher);
     const std::string word(name);
-    const Command* c = find_command(target, gensym(word.c_str()));
+    vyr_symbol* cmd = gensym(word.c_str());
+    const Command* c = find_command(target, cmd);
+    if (!c && !in_menus(name)) return "unknown command '" + word + "'";
     // A command that is not enabled is greyed out in the menu: choosing it does nothing.
-    if (!c || !c->handler || !command_enabled(patcher, name)) return "";
-    method_cast<handler_fn>(c->handler)(target);
+    if (!command_enabled(patcher, name)) return "";
+    if (c) {
+        if (c->handler) method_cast<handler_fn>(c->handler)(target);
+    } else if (vyr_object* b = command_box(patcher, cmd)) {
+        object_method_typed(b, cmd, 0, nullptr, nullptr);
+    }
     return "";
 }
 

@@ -41,6 +41,11 @@ void forget_window(vyr_object* patcher) {
     if (order) order->erase(std::remove(order->begin(), order->end(), patcher), order->end());
 }
 
+std::vector<vyr_object*> open_windows() {
+    std::vector<vyr_object*>* order = window_order();
+    return order ? *order : std::vector<vyr_object*>{};
+}
+
 vyr_object* front_window() {
     std::vector<vyr_object*>* order = window_order();
     return order && !order->empty() ? order->front() : nullptr;

@@ -27,7 +27,7 @@ typedef long vyr_err;
 #define VYR_ERR_INVALID_PTR -2
 #define VYR_ERR_OUT_OF_MEM -3
 
-typedef struct vyr_class vyr_class;         // opaque: made by class_new
+typedef struct vyr_class vyr_class;               // opaque: made by class_new
 typedef struct vyr_object_state vyr_object_state; // opaque: the host's per-object data
 
 // The header of every object record. It comes first in the record; the host fills it.
@@ -102,6 +102,13 @@ typedef uint32_t vyr_fourcc;
 #define VYR_MAX_FILENAME 256
 
 #ifdef __cplusplus
+}
+
+// The other way: a method pointer as the signature its message documents (a handler fetched
+// with object_method_direct_getmethod, or a class's handler), through the same plain
+// function type.
+template <typename F> inline F vyr_function(vyr_method m) {
+    return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(m));
 }
 #endif
 

@@ -1,5 +1,6 @@
 // Registration, creation and destruction of scrivleteventlist.
 #include <cstddef>
+#include <new>
 
 #include "eventlist/event_list.h"
 #include "eventlist/event_list_methods.h"
@@ -7,11 +8,6 @@
 #include "module_globals.h"
 
 event_list_words g_event_list_words;
-
-// Handlers keep their own signatures; the host calls each through the one its form implies.
-static vyr_method as_method(auto fn) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(fn));
-}
 
 // The name is what the list is bound under; changing it later would leave the old binding
 // pointing at the list after it is freed, so it is set once: messages cannot set it at all,
@@ -51,13 +47,18 @@ static void event_list_free(event_list* x) {
 static void* event_list_new(vyr_symbol*, long argc, vyr_atom* argv) {
     auto* x = static_cast<event_list*>(object_alloc(g_module.event_list_class));
     if (!x) return nullptr;
-    attr_args_process(x, static_cast<short>(argc > 32767 ? 32767 : argc), argv);
-    x->identity_map = quickmap_new();
-    x->ordered_events = linklist_new();
-    linklist_flags(x->ordered_events, VYR_LINKLIST_DONTFREE);
-    hanging_notes_create(x);
-    x->pending_clones = linklist_new();
-    linklist_flags(x->pending_clones, VYR_LINKLIST_DONTFREE);
+    try {
+        attr_args_process(x, static_cast<short>(argc > 32767 ? 32767 : argc), argv);
+        x->identity_map = quickmap_new();
+        x->ordered_events = linklist_new();
+        linklist_flags(x->ordered_events, VYR_LINKLIST_DONTFREE);
+        hanging_notes_create(x);
+        x->pending_clones = linklist_new();
+        linklist_flags(x->pending_clones, VYR_LINKLIST_DONTFREE);
+    } catch (const std::bad_alloc&) {
+        object_free(x); // its free takes what was made
+        return nullptr;
+    }
     if (!x->identity_map || !x->ordered_events || !x->hanging_notes || !x->hanging_index ||
         !x->pending_clones) {
         object_free(x);
@@ -69,7 +70,14 @@ static void* event_list_new(vyr_symbol*, long argc, vyr_atom* argv) {
         object_free(x);
         return nullptr;
     }
-    if (globalsymbol_bind(x, x->name->s_name, 0) != VYR_ERR_NONE) {
+    vyr_err bound = VYR_ERR_OUT_OF_MEM;
+    try {
+        bound = globalsymbol_bind(x, x->name->s_name, 0);
+    } catch (const std::bad_alloc&) {
+        object_free(x);
+        return nullptr;
+    }
+    if (bound != VYR_ERR_NONE) {
         object_error(x, "%s: name already in use", x->name->s_name);
         object_free(x);
         return nullptr;
@@ -85,29 +93,32 @@ void event_list_register_class() {
     g_event_list_words.class_name = gensym("scrivleteventlist");
 
     vyr_class* c =
-        class_new("scrivleteventlist", as_method(event_list_new), as_method(event_list_free),
+        class_new("scrivleteventlist", VYR_METHOD(event_list_new), VYR_METHOD(event_list_free),
                   sizeof(event_list), nullptr, VYR_A_GIMME, VYR_A_NOTHING);
     if (!c) return;
-    class_addmethod(c, as_method(event_list_dumpevents), "dump", VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_cloneevent), "cloneevent", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_removeevent), "removeevent", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_modifyevent), "modifyevent", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_modifyeventvalue), "modifyeventvalue", VYR_A_CANT,
+    class_addmethod(c, VYR_METHOD(event_list_dumpevents), "dump", VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_cloneevent), "cloneevent", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_removeevent), "removeevent", VYR_A_CANT,
                     VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_gethangingnote), "gethangingnote", VYR_A_CANT,
+    class_addmethod(c, VYR_METHOD(event_list_modifyevent), "modifyevent", VYR_A_CANT,
                     VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_getcopy), "getcopy", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_getsize), "getsize", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_getindex), "getindex", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_getid), "getid", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_getduration), "getduration", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_find), "find", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_findregion), "findregion", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_clearevents), "clear", VYR_A_CANT, VYR_A_NOTHING);
-    class_addmethod(c, as_method(event_list_truncate), "truncate", VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_modifyeventvalue), "modifyeventvalue", VYR_A_CANT,
+                    VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_gethangingnote), "gethangingnote", VYR_A_CANT,
+                    VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_getcopy), "getcopy", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_getsize), "getsize", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_getindex), "getindex", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_getid), "getid", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_getduration), "getduration", VYR_A_CANT,
+                    VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_find), "find", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_findregion), "findregion", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_clearevents), "clear", VYR_A_CANT, VYR_A_NOTHING);
+    class_addmethod(c, VYR_METHOD(event_list_truncate), "truncate", VYR_A_NOTHING);
 
     class_addattr(c, attr_offset_new("name", gensym("symbol"), VYR_ATTR_SET_OPAQUE_USER, nullptr,
-                                     as_method(event_list_set_name), offsetof(event_list, name)));
+                                     VYR_METHOD(event_list_set_name), offsetof(event_list, name)));
     class_register(g_module.common->s_nobox, c);
     g_module.event_list_class = c;
 }

@@ -11,36 +11,44 @@
 static void set_value(event_list* x, list_event* r, int index, double value) {
     const double before = r->v[index];
     r->v[index] = list_stored_value(index, value);
-    if (index == LE_TIME) {
+    if (index == EV_TIME) {
         reposition_after_time_change(x->ordered_events, r);
-    } else if (index == LE_DUR) {
-        if (r->v[LE_DUR] < before) event_list_drop_duration(x, before);
+    } else if (index == EV_PITCH) {
+        hanging_notes_pitch_edited(x, r, before);
+    } else if (index == EV_DUR) {
+        if (r->v[EV_DUR] < before) event_list_drop_duration(x, before);
         event_list_note_duration(x, r);
     }
 }
 
 long event_list_modifyeventvalue(event_list* x, void* id, long index, double value) {
-    if (x->busy) return 0;
+    if (x->busy) return EVENT_LIST_IGNORED;
     // Listeners index their eight values with the announced index, so no other is accepted.
-    if (!list_index_valid(index) || !std::isfinite(value)) return -1;
+    if (!list_index_valid(index) || !std::isfinite(value)) return EVENT_LIST_FAILED;
     ++x->busy;
     list_event* r = event_list_record_of(x, id);
     if (!r) {
         --x->busy;
-        return -1;
+        return EVENT_LIST_FAILED;
     }
     set_value(x, r, static_cast<int>(index), value);
     modify_record change{id, static_cast<int32_t>(index), list_value_to_int32(value)};
     object_notify(x, g_event_list_words.event_modify, &change);
     --x->busy;
-    return 0;
+    return EVENT_LIST_DONE;
 }
 
 long event_list_modifyevent(event_list* x, void* id, const double* values) {
-    if (!values) return -1;
-    long result = 0;
-    for (long i = 0; i < LE_COUNT; ++i)
-        if (event_list_modifyeventvalue(x, id, i, values[i]) == -1) result = -1;
+    if (!values) return EVENT_LIST_FAILED;
+    // Each step checks `busy` on its own: the answer is the worst of the eight.
+    long result = EVENT_LIST_DONE;
+    for (long i = 0; i < EV_COUNT; ++i) {
+        const long step = event_list_modifyeventvalue(x, id, i, values[i]);
+        if (step == EVENT_LIST_FAILED)
+            result = EVENT_LIST_FAILED;
+        else if (step == EVENT_LIST_IGNORED && result == EVENT_LIST_DONE)
+            result = EVENT_LIST_IGNORED;
+    }
     return result;
 }
 
@@ -48,7 +56,7 @@ void event_list_truncate(event_list* x) {
     linklist_apply(
         x->ordered_events,
         [](void* item, void*) {
-            double& pitch = static_cast<list_event*>(item)->v[LE_PITCH];
+            double& pitch = static_cast<list_event*>(item)->v[EV_PITCH];
             pitch = std::trunc(pitch);
         },
         nullptr);
@@ -60,7 +68,7 @@ long event_list_mirror_value(event_list* x, void* id, int index, double value) {
     if (!r) return -1;
     set_value(x, r, index, value);
     // The owner knows the note's end now.
-    if (index == LE_DUR && !list_event_hanging(r)) hanging_notes_forget(x, r);
+    if (index == EV_DUR && !list_event_hanging(r)) hanging_notes_forget(x, r);
     return 0;
 }
 
@@ -71,8 +79,8 @@ void event_list_mirror_shift(event_list* x, double delta) {
     linklist_apply(
         x->ordered_events,
         [](void* item, void* arg) {
-            double& time = static_cast<list_event*>(item)->v[LE_TIME];
-            time = list_stored_value(LE_TIME, time + *static_cast<double*>(arg));
+            double& time = static_cast<list_event*>(item)->v[EV_TIME];
+            time = list_stored_value(EV_TIME, time + *static_cast<double*>(arg));
         },
         &whole);
 }

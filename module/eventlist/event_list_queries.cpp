@@ -33,7 +33,7 @@ void event_list_getduration(event_list* x, double* dest) {
     *dest = 0;
     void* last = nullptr;
     linklist_last(x->ordered_events, &last);
-    if (auto* r = static_cast<list_event*>(last)) *dest = r->v[LE_TIME] + r->v[LE_DUR];
+    if (auto* r = static_cast<list_event*>(last)) *dest = r->v[EV_TIME] + r->v[EV_DUR];
 }
 
 // Calls visit(r) for the events, in time order, that may sound somewhere from `from` to `to`:
@@ -41,7 +41,7 @@ void event_list_getduration(event_list* x, double* dest) {
 // it. visit returns false to stop.
 static void measure_longest(void* item, void* arg) {
     auto* x = static_cast<event_list*>(arg);
-    x->longest_duration = std::max(x->longest_duration, static_cast<list_event*>(item)->v[LE_DUR]);
+    x->longest_duration = std::max(x->longest_duration, static_cast<list_event*>(item)->v[EV_DUR]);
 }
 
 template <class Visit>
@@ -72,8 +72,8 @@ void* event_list_find(event_list* x, const double* time, const double* pitch) {
     const double p = std::trunc(*pitch);
     const list_event* found = nullptr;
     visit_window(x, t, t, [&](const list_event* r) {
-        if (r->v[LE_TIME] <= t && t < r->v[LE_TIME] + r->v[LE_DUR] &&
-            std::trunc(r->v[LE_PITCH]) == p) {
+        if (r->v[EV_TIME] <= t && t < r->v[EV_TIME] + r->v[EV_DUR] &&
+            std::trunc(r->v[EV_PITCH]) == p) {
             found = r;
             return false;
         }
@@ -89,8 +89,8 @@ long event_list_findregion(event_list* x, vyr_linklist* out, const double* start
     const double s = *start, e = *end;
     const double lo = std::trunc(*low), hi = std::trunc(*high);
     visit_window(x, s, e, [&](const list_event* r) {
-        double p = std::trunc(r->v[LE_PITCH]);
-        if (r->v[LE_TIME] <= e && r->v[LE_TIME] + r->v[LE_DUR] > s && lo <= p && p <= hi)
+        double p = std::trunc(r->v[EV_PITCH]);
+        if (r->v[EV_TIME] <= e && r->v[EV_TIME] + r->v[EV_DUR] > s && lo <= p && p <= hi)
             linklist_append(out, event_list_id_of(x, r));
         return true;
     });

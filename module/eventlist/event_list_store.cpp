@@ -1,5 +1,7 @@
 // The list's events: add and adoption, clone, hanging-note completion, removal, clear, dump.
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "eventlist/event_list.h"
@@ -28,7 +30,7 @@ void* event_list_id_of(event_list* x, const list_event* r) {
 }
 
 void event_list_note_duration(event_list* x, const list_event* r) {
-    x->longest_duration = std::max(x->longest_duration, r->v[LE_DUR]);
+    x->longest_duration = std::max(x->longest_duration, r->v[EV_DUR]);
 }
 
 void event_list_drop_duration(event_list* x, double duration) {
@@ -52,7 +54,7 @@ static long adopt_pending_clone(event_list* x, seq_event* e) {
     insert_in_time_order(x->ordered_events, r);
     linklist_chuckindex(x->pending_clones, 0);
     event_list_note_duration(x, r);
-    for (int i = 0; i < LE_COUNT; ++i)
+    for (int i = 0; i < EV_COUNT; ++i)
         e->v[i] = list_value_to_int32(r->v[i]);
     quickmap_add(x->identity_map, e, r);
     if (list_event_hanging(r)) return hanging_notes_register(x, r);
@@ -65,11 +67,26 @@ long event_list_add(event_list* x, seq_event* e) {
     if (x->busy || !e) return -1;
     list_event* r = list_event_new();
     if (!r) return -1;
-    for (int i = 0; i < LE_COUNT; ++i)
+    for (int i = 0; i < EV_COUNT; ++i)
         r->v[i] = static_cast<double>(e->v[i]);
     ++x->busy;
-    insert_in_time_order(x->ordered_events, r);
-    quickmap_add(x->identity_map, e, r);
+    // Without memory for its place or its identity the list keeps no copy (the lists leave
+    // the other as it was).
+    try {
+        insert_in_time_order(x->ordered_events, r);
+    } catch (const std::bad_alloc&) {
+        sysmem_freeptr(r);
+        --x->busy;
+        return -1;
+    }
+    try {
+        quickmap_add(x->identity_map, e, r);
+    } catch (const std::bad_alloc&) {
+        linklist_chuckobject(x->ordered_events, r);
+        sysmem_freeptr(r);
+        --x->busy;
+        return -1;
+    }
     event_list_note_duration(x, r);
     long result = 0;
     // A started note is announced once its end is known (gethangingnote).
@@ -89,44 +106,92 @@ long event_list_add(event_list* x, seq_event* e) {
     return result;
 }
 
-long event_list_load(event_list* x, std::span<seq_event* const> in_time_order,
-                     std::span<const size_t> hanging) {
-    if (!x || x->busy || x->notifying) return 0;
+static void free_record(void* r, void*) {
+    sysmem_freeptr(r);
+}
+
+// Frees every record and forgets every identity and hanging note; allocates nothing.
+static void empty_records(event_list* x) {
+    linklist_apply(x->ordered_events, free_record, nullptr);
+    linklist_clear(x->ordered_events);
+    quickmap_clear(x->identity_map);
+    hanging_notes_forget_all(x);
+    x->longest_duration = 0;
+    x->longest_stale = 0;
+}
+
+bool event_list_load(event_list* x, vyr_linklist* events,
+                     std::optional<std::span<const uint32_t>> hanging) {
+    if (!x || !events || x->busy || x->notifying || linklist_getsize(x->ordered_events) != 0)
+        return false;
+    const long n = linklist_getsize(events);
+    if (n == 0) return true;
+    // Room for every identity first: pairs added a chunk at a time would otherwise grow the
+    // map's array, copying it each time.
+    if (quickmap_reserve(x->identity_map, n) != VYR_ERR_NONE) return false;
     ++x->busy;
-    void* last = nullptr;
-    linklist_last(x->ordered_events, &last);
-    // Records, order and identities each go in as one batch: the list's leaves are filled
-    // directly and the map's tables are swept once instead of jumped about for every event.
-    std::vector<void*> records(in_time_order.size());
-    const long done = std::max(
-        sysmem_newptrs(long(sizeof(list_event)), long(in_time_order.size()), records.data()), 0L);
-    records.resize(size_t(done));
-    bool behind_last = true; // every record at or after the one before it, and after `last`
-    const list_event* previous = static_cast<const list_event*>(last);
-    for (long k = 0; k < done; ++k) {
-        const seq_event* e = in_time_order[size_t(k)];
-        auto* r = static_cast<list_event*>(records[size_t(k)]);
-        for (int i = 0; i < LE_COUNT; ++i)
-            r->v[i] = static_cast<double>(e->v[i]);
-        if (previous && list_event_earlier(r, const_cast<list_event*>(previous)))
-            behind_last = false;
-        previous = r;
-        event_list_note_duration(x, r);
+    // A chunk at a time, so that nothing of the size of the sequence is needed beside the
+    // records themselves. Records, order and identities each go in as one batch a chunk: the
+    // list's leaves are filled directly, and the map's pairs wait to be placed in its tables in
+    // one sweep when something first looks one up.
+    constexpr long chunk = 4096;
+    void* seqs[chunk];
+    void* records[chunk];
+    bool whole = true;
+    try {
+        long done = 0;
+        for (void* e = linklist_getindex(events, 0); e && whole;) {
+            long got = 0;
+            // The list remembers the place of the last event handed out: each step is O(1).
+            for (; got < chunk && e; ++got) {
+                seqs[got] = e;
+                linklist_next(events, e, &e);
+            }
+            const long made = std::max(sysmem_newptrs(long(sizeof(list_event)), got, records), 0L);
+            for (long k = 0; k < made; ++k) {
+                const auto* from = static_cast<const seq_event*>(seqs[k]);
+                auto* r = static_cast<list_event*>(records[k]);
+                for (int i = 0; i < EV_COUNT; ++i)
+                    r->v[i] = static_cast<double>(from->v[i]);
+                event_list_note_duration(x, r);
+            }
+            try {
+                // In time order into an empty list: appending is the sorted insertion.
+                linklist_append_many(x->ordered_events, records, made);
+            } catch (const std::bad_alloc&) {
+                // Those it did not take are nobody's.
+                for (long k = linklist_getsize(x->ordered_events) - done; k < made; ++k)
+                    sysmem_freeptr(records[k]);
+                throw;
+            }
+            if (made < got) {
+                whole = false; // no memory for the rest
+                break;
+            }
+            quickmap_add_many(x->identity_map, seqs, records, made);
+            // Read in time order: the notes left hanging are registered as they come. Their
+            // records are at hand: no lookup, which would build the identity map's tables.
+            for (long k = 0; k < made && whole && !hanging; ++k) {
+                auto* r = static_cast<list_event*>(records[k]);
+                if (list_event_hanging(r) && hanging_notes_register(x, r) != 0) whole = false;
+            }
+            done += made;
+        }
+        if (hanging)
+            for (size_t h = 0; h < hanging->size() && whole; ++h) {
+                auto* r = static_cast<list_event*>(
+                    linklist_getindex(x->ordered_events, long((*hanging)[h])));
+                if (r && hanging_notes_register(x, r) != 0) whole = false;
+            }
+    } catch (const std::bad_alloc&) {
+        whole = false;
     }
-    if (behind_last) {
-        linklist_append_many(x->ordered_events, records.data(), done);
-    } else {
-        for (void* r : records)
-            insert_in_time_order(x->ordered_events, static_cast<list_event*>(r));
+    if (!whole) {
+        // x was empty: emptying it again undoes the load, and allocates nothing.
+        empty_records(x);
     }
-    static_assert(sizeof(seq_event*) == sizeof(void*));
-    quickmap_add_many(x->identity_map, reinterpret_cast<void* const*>(in_time_order.data()),
-                      records.data(), done);
-    // Their records are at hand: no lookup, which would build the identity map's tables.
-    for (size_t k : hanging)
-        if (k < size_t(done)) hanging_notes_register(x, static_cast<list_event*>(records[k]));
     --x->busy;
-    return done;
+    return whole;
 }
 
 long event_list_cloneevent(event_list* x, const double* image, void** slot, long pending) {
@@ -167,38 +232,32 @@ long event_list_gethangingnote(event_list* x, long pitch, void** slot) {
 }
 
 long event_list_remove(event_list* x, void* id) {
-    if (!x || x->busy) return 0;
+    if (!x) return EVENT_LIST_FAILED;
+    if (x->busy) return EVENT_LIST_IGNORED;
     ++x->busy;
-    if (list_event* r = event_list_record_of(x, id)) {
+    list_event* r = event_list_record_of(x, id);
+    const bool known = r != nullptr;
+    if (r) {
         // Out of the order first, so that a listener clearing the list meanwhile cannot free
         // it; the identity stays until the listeners have heard of the removal.
         linklist_chuckobject(x->ordered_events, r);
         object_notify(x, g_event_list_words.event_remove, id);
         quickmap_drop(x->identity_map, id, r);
         hanging_notes_forget(x, r);
-        event_list_drop_duration(x, r->v[LE_DUR]);
+        event_list_drop_duration(x, r->v[EV_DUR]);
         sysmem_freeptr(r);
     }
     --x->busy;
-    return 0;
+    return known ? EVENT_LIST_DONE : EVENT_LIST_FAILED;
 }
 
 long event_list_removeevent(event_list* x, void* id) {
     return event_list_remove(x, id);
 }
 
-static void free_record(void* r, void*) {
-    sysmem_freeptr(r);
-}
-
 long event_list_clear(event_list* x) {
     if (!x) return 0;
-    linklist_apply(x->ordered_events, free_record, nullptr);
-    linklist_clear(x->ordered_events);
-    quickmap_clear(x->identity_map);
-    hanging_notes_forget_all(x);
-    x->longest_duration = 0;
-    x->longest_stale = 0;
+    empty_records(x);
     object_notify(x, g_event_list_words.events_clear, nullptr);
     return 0;
 }
@@ -207,7 +266,7 @@ long event_list_clearevents(event_list* x) {
     return event_list_clear(x);
 }
 
-void event_list_dump(event_list* x, void* poster) {
+void event_list_dump(event_list* x) {
     if (!x) return;
     linklist_apply(
         x->ordered_events,
@@ -215,18 +274,18 @@ void event_list_dump(event_list* x, void* poster) {
             const double* v = static_cast<list_event*>(item)->v;
             object_post(to,
                         "EVENT time:%ld pit:%ld vel:%ld dur:%ld chan:%ld track:%ld x1:%ld x2:%ld",
-                        static_cast<long>(list_value_to_int32(v[LE_TIME])),
-                        static_cast<long>(list_value_to_int32(v[LE_PITCH])),
-                        static_cast<long>(list_value_to_int32(v[LE_VEL])),
-                        static_cast<long>(list_value_to_int32(v[LE_DUR])),
-                        static_cast<long>(list_value_to_int32(v[LE_CHAN])),
-                        static_cast<long>(list_value_to_int32(v[LE_TRACK])),
-                        static_cast<long>(list_value_to_int32(v[LE_X1])),
-                        static_cast<long>(list_value_to_int32(v[LE_X2])));
+                        static_cast<long>(list_value_to_int32(v[EV_TIME])),
+                        static_cast<long>(list_value_to_int32(v[EV_PITCH])),
+                        static_cast<long>(list_value_to_int32(v[EV_VEL])),
+                        static_cast<long>(list_value_to_int32(v[EV_DUR])),
+                        static_cast<long>(list_value_to_int32(v[EV_CHAN])),
+                        static_cast<long>(list_value_to_int32(v[EV_TRACK])),
+                        static_cast<long>(list_value_to_int32(v[EV_X1])),
+                        static_cast<long>(list_value_to_int32(v[EV_X2])));
         },
-        poster);
+        x);
 }
 
 void event_list_dumpevents(event_list* x) {
-    event_list_dump(x, x);
+    event_list_dump(x);
 }

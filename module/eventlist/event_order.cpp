@@ -1,14 +1,15 @@
+// Time order of the shared list's events: the comparator, placing a record, time windows.
 #include "eventlist/event_order.h"
 
 #include <algorithm>
 
 long list_event_earlier(void* a, void* b) {
-    return static_cast<list_event*>(a)->v[LE_TIME] < static_cast<list_event*>(b)->v[LE_TIME];
+    return static_cast<list_event*>(a)->v[EV_TIME] < static_cast<list_event*>(b)->v[EV_TIME];
 }
 
 // Partition test for "starts at or before the probe's time".
 static long list_event_not_later(void* a, void* b) {
-    return static_cast<list_event*>(a)->v[LE_TIME] <= static_cast<list_event*>(b)->v[LE_TIME];
+    return static_cast<list_event*>(a)->v[EV_TIME] <= static_cast<list_event*>(b)->v[EV_TIME];
 }
 
 void insert_in_time_order(vyr_linklist* events, list_event* r) {
@@ -30,6 +31,6 @@ void reposition_after_time_change(vyr_linklist* events, list_event* r) {
 
 long count_starting_by(vyr_linklist* events, double time) {
     list_event probe{};
-    probe.v[LE_TIME] = time;
+    probe.v[EV_TIME] = time;
     return linklist_lowerbound(events, &probe, list_event_not_later);
 }

@@ -1,14 +1,22 @@
+// The shared list's notes that have started and wait for their end, per pitch, oldest first.
 #include "eventlist/hanging_notes.h"
 
 #include <cstdint>
+#include <new>
 
 #include "eventlist/list_value.h"
 
-// hanging_notes maps a pitch to its list of hanging records; hanging_index maps a record's
-// address to the pitch it hangs under, which is the pitch it had when it was registered.
+// hanging_notes maps a pitch to its list of hanging records. A record hangs under the pitch it
+// had when it was registered: its own pitch, unless that was edited while it hung; only such
+// records are in hanging_index (record's address -> the pitch it hangs under), so a file of
+// millions of hanging notes costs one list entry a note.
 
 static vyr_long record_key(const list_event* r) {
     return static_cast<vyr_long>(reinterpret_cast<intptr_t>(r));
+}
+
+static vyr_long pitch_of(const list_event* r) {
+    return list_value_to_int32(r->v[EV_PITCH]);
 }
 
 static vyr_linklist* pitch_list(event_list* x, vyr_long pitch) {
@@ -32,39 +40,62 @@ void hanging_notes_create(event_list* x) {
 }
 
 long hanging_notes_register(event_list* x, list_event* record) {
-    hanging_notes_forget(x, record); // a record hangs under one pitch at most
-    vyr_long pitch = list_value_to_int32(record->v[LE_PITCH]);
+    // Only records new to the list are registered, so none hangs already.
+    vyr_long pitch = pitch_of(record);
     vyr_linklist* notes = pitch_list(x, pitch);
     if (!notes) {
         notes = linklist_new();
         if (!notes) return -1;
         linklist_flags(notes, VYR_LINKLIST_DONTFREE);
-        hashtab_storelong(x->hanging_notes, pitch, notes);
+        try {
+            hashtab_storelong(x->hanging_notes, pitch, notes);
+        } catch (const std::bad_alloc&) {
+            object_free(notes); // the table would never free it
+            return -1;
+        }
     }
-    linklist_append(notes, record);
-    hashtab_storelong(x->hanging_index, record_key(record),
-                      reinterpret_cast<void*>(static_cast<intptr_t>(pitch)));
-    return 0;
+    try {
+        return linklist_append(notes, record) >= 0 ? 0 : -1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+// The pitch r hangs under if it hangs, and forgets that r's pitch was edited.
+static vyr_long hanging_pitch(event_list* x, list_event* r) {
+    void* found = nullptr;
+    if (hashtab_lookuplong(x->hanging_index, record_key(r), &found) != VYR_ERR_NONE)
+        return pitch_of(r);
+    hashtab_chucklong(x->hanging_index, record_key(r));
+    return static_cast<vyr_long>(reinterpret_cast<intptr_t>(found));
 }
 
 list_event* hanging_notes_take_oldest(event_list* x, vyr_long pitch) {
     vyr_linklist* notes = pitch_list(x, pitch);
     if (!notes) return nullptr;
     auto* r = static_cast<list_event*>(linklist_chuckindex(notes, 0));
-    if (r) hashtab_chucklong(x->hanging_index, record_key(r));
+    if (r) hanging_pitch(x, r);
     drop_if_empty(x, pitch, notes);
     return r;
 }
 
 void hanging_notes_forget(event_list* x, list_event* r) {
-    void* found = nullptr;
-    if (hashtab_lookuplong(x->hanging_index, record_key(r), &found) != VYR_ERR_NONE) return;
-    hashtab_chucklong(x->hanging_index, record_key(r));
-    auto pitch = static_cast<vyr_long>(reinterpret_cast<intptr_t>(found));
+    vyr_long pitch = hanging_pitch(x, r);
     if (vyr_linklist* notes = pitch_list(x, pitch)) {
         linklist_chuckobject(notes, r);
         drop_if_empty(x, pitch, notes);
     }
+}
+
+void hanging_notes_pitch_edited(event_list* x, list_event* r, double before) {
+    const vyr_long was = list_value_to_int32(before);
+    if (was == pitch_of(r)) return;
+    void* found = nullptr;
+    if (hashtab_lookuplong(x->hanging_index, record_key(r), &found) == VYR_ERR_NONE) return;
+    vyr_linklist* notes = pitch_list(x, was);
+    if (notes && linklist_objptr2index(notes, r) >= 0)
+        hashtab_storelong(x->hanging_index, record_key(r),
+                          reinterpret_cast<void*>(static_cast<intptr_t>(was)));
 }
 
 static void free_pitch_list(void* notes, void*) {

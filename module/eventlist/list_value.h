@@ -21,20 +21,20 @@ inline int32_t list_value_to_int32(double v) {
 // The value an edit stores at `index`: pitch keeps its fraction (the pianoroll can place a
 // note between two semitones until "truncate"); every other value is a whole number.
 inline double list_stored_value(int index, double v) {
-    return index == LE_PITCH ? v : static_cast<double>(list_value_to_int32(v));
+    return index == EV_PITCH ? v : static_cast<double>(list_value_to_int32(v));
 }
 
 inline bool list_index_valid(long index) {
-    return index >= 0 && index < LE_COUNT;
+    return index >= 0 && index < EV_COUNT;
 }
 
 // Exactly -1.0: the note has started and its end is not known yet.
 inline bool list_event_hanging(const list_event* r) {
-    return r->v[LE_DUR] == hanging_duration;
+    return r->v[EV_DUR] == hanging_duration;
 }
 
 inline bool list_values_finite(const double* values) {
-    for (int i = 0; i < LE_COUNT; ++i)
+    for (int i = 0; i < EV_COUNT; ++i)
         if (!std::isfinite(values[i])) return false;
     return true;
 }

@@ -9,7 +9,12 @@
 
 #include "sequencer/sequencer.h"
 
+#include "module_globals.h"
+#include "names.h"
+
 #include <cstring>
+#include <new>
+#include <strings.h>
 
 namespace {
 
@@ -30,12 +35,44 @@ bool take_name(sequencer* x, vyr_symbol* selector, const char* text, file_name& 
                      VYR_MAX_FILENAME - 1);
         return false;
     }
+    if (holds_control_character(std::string_view(text, n))) {
+        object_error(x, "%s: a file name cannot hold a control character (a newline, a tab)",
+                     selector->s_name);
+        return false;
+    }
     std::memcpy(out, text, n + 1);
     return true;
 }
 
-void do_read(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
-    auto* x = static_cast<sequencer*>(owner);
+// The type of a file given by name: its extension first, so that a broken MIDI file is
+// called one rather than read as text; what the host found in it when the extension says
+// nothing. A MIDI file under a text name (which "write" makes of any name) stays MIDI.
+vyr_fourcc type_by_name(const char* name, vyr_fourcc by_content) {
+    const char* dot = std::strrchr(name, '.');
+    if (!dot || std::strchr(dot, '/') || by_content == VYR_TYPE_MIDI) return by_content;
+    auto is = [dot](const char* ext) { return strcasecmp(dot + 1, ext) == 0; };
+    if (is("mid") || is("midi") || is("kar") || is("smf")) return VYR_TYPE_MIDI;
+    if (is("txt") || is("vyr")) return VYR_TYPE_TEXT;
+    if (is("vyrb")) return VYR_TYPE_BINARY;
+    return by_content;
+}
+
+// Running out of memory anywhere below a file command is one error under the sequencer; the
+// file being read is closed, a file being written discarded, and the sequencer left idle.
+template <typename Work> void guarded(sequencer* x, const char* what, Work&& work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        // A file being written is discarded, so that the one that was there stays.
+        module_file().discard();
+        if (g_module.loading_target == x) g_module.loading_target = nullptr;
+        x->loading = 0;
+        sequencer_reset(x);
+        object_error(x, "out of memory: %s", what);
+    }
+}
+
+void read_command(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     bool half_ms = false;
     file_name name = "";
     const vyr_fourcc types[3] = {VYR_TYPE_MIDI, VYR_TYPE_TEXT, VYR_TYPE_BINARY};
@@ -51,15 +88,18 @@ void do_read(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
         file_name given;
         std::memcpy(given, name, sizeof name);
         if (locatefile_extended(name, &folder, &type, types, 3) != 0) {
-            object_error(x, "can't find %s", given);
+            char searched[1024] = "";
+            locatefile_searched(searched, sizeof searched);
+            object_error(x, "can't find %s (searched %s)", given, searched);
             return;
         }
+        type = type_by_name(given, type);
     } else if (open_dialog(name, &folder, &type, types, 3) != 0) {
         return;
     }
     file_io& f = module_file();
     if (short err = f.open(name, folder, 0)) {
-        object_error(x, "can't open %s, error %d", name, int(err));
+        object_error(x, "can't open %s, error %d: %s", name, int(err), sysfile_errorstring(err));
         return;
     }
     if (type == VYR_TYPE_MIDI) {
@@ -71,8 +111,7 @@ void do_read(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
         message_list_read(x, name, folder, type == VYR_TYPE_BINARY);
 }
 
-void do_write(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
-    auto* x = static_cast<sequencer*>(owner);
+void write_command(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     file_name name = "";
     short folder = 0;
     const vyr_fourcc types[2] = {VYR_TYPE_MIDI, VYR_TYPE_TEXT};
@@ -89,12 +128,10 @@ void do_write(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
             return;
         }
     }
-    track_usage u = midi_track_usage(x);
-    midi_write(x, name, folder, u.marked >= 1 && u.highest > 1, false);
+    midi_write(x, name, folder, midi_highest_chunk(x) > 1, false);
 }
 
-void do_export(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
-    auto* x = static_cast<sequencer*>(owner);
+void export_command(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     bool half_ms = false, split = true;
     file_name name = "";
     const vyr_fourcc types[1] = {VYR_TYPE_MIDI};
@@ -116,6 +153,23 @@ void do_export(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
     midi_write(x, name, folder, split, half_ms);
 }
 
+void do_read(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
+    auto* x = static_cast<sequencer*>(owner);
+    guarded(x, "the file is not read", [&] { read_command(x, s, argc, argv); });
+}
+
+void do_write(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
+    auto* x = static_cast<sequencer*>(owner);
+    guarded(x, "the file is not written", [&] { write_command(x, s, argc, argv); });
+}
+
+void do_export(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
+    auto* x = static_cast<sequencer*>(owner);
+    guarded(x, "the file is not written", [&] { export_command(x, s, argc, argv); });
+}
+
+} // namespace
+
 void files_read(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     defer_low(x, do_read, s, argc, argv);
 }
@@ -128,7 +182,9 @@ void files_export(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     defer(x, do_export, s, argc, argv);
 }
 
-void files_writevyr(sequencer* x, vyr_symbol* s) {
+namespace {
+
+void writevyr_command(sequencer* x, vyr_symbol* s) {
     file_name name = "";
     short folder = 0;
     if (!s || !s->s_name[0]) {
@@ -143,22 +199,12 @@ void files_writevyr(sequencer* x, vyr_symbol* s) {
     message_list_write(x, name, folder);
 }
 
-void files_save(sequencer* x, vyr_binbuf* b) {
-    message_list_save(x, b);
-}
-
-// Method pointers travel as vyr_method; the cast goes through void(*)() on purpose.
-template <typename F> vyr_method as_method(F* f) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
-}
-
 } // namespace
 
-void file_commands_register(vyr_class* c) {
-    class_addmethod(c, as_method(files_save), "save", VYR_A_CANT, 0);
-    class_addmethod(c, as_method(files_read), "import", VYR_A_GIMME, 0);
-    class_addmethod(c, as_method(files_read), "read", VYR_A_GIMME, 0);
-    class_addmethod(c, as_method(files_export), "export", VYR_A_GIMME, 0);
-    class_addmethod(c, as_method(files_write), "write", VYR_A_GIMME, 0);
-    class_addmethod(c, as_method(files_writevyr), "writevyr", VYR_A_DEFSYM, 0);
+void files_writevyr(sequencer* x, vyr_symbol* s) {
+    guarded(x, "the file is not written", [&] { writevyr_command(x, s); });
+}
+
+void files_save(sequencer* x, vyr_binbuf* b) {
+    message_list_save(x, b, saved_into::patcher);
 }

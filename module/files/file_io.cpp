@@ -1,6 +1,7 @@
 // The module's buffered file.
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 short file_io::open(const char* name, short folder, vyr_fourcc type) {
@@ -33,6 +34,18 @@ vyr_err file_io::close() {
     return write_error_;
 }
 
+void file_io::discard() {
+    if (!handle_) return;
+    if (writing_)
+        sysfile_discard(handle_);
+    else
+        sysfile_close(handle_);
+    handle_ = nullptr;
+    cursor_ = read_end_ = 0;
+    writing_ = false;
+    write_end_ = 0;
+}
+
 int file_io::refill_and_read() {
     if (ended_ || !handle_) return -1;
     if (cursor_ >= read_end_) {
@@ -62,6 +75,23 @@ long file_io::read_bytes(uint8_t* dest, long count) {
         int b = read_byte();
         if (b < 0) break;
         dest[got++] = uint8_t(b);
+    }
+    return got;
+}
+
+long file_io::read_into(uint8_t* dest, long count) {
+    long got = 0;
+    while (got < count && cursor_ < read_end_)
+        dest[got++] = buffer_[size_t(cursor_++)];
+    while (got < count && !ended_ && handle_) {
+        long n = std::min(buffer_size, count - got);
+        const vyr_err err = sysfile_read(handle_, &n, dest + got);
+        if (n > 0) got += n;
+        if (err || n <= 0) {
+            // A failed read is not the end of the data: the reader says so.
+            if (err) read_error_ = err;
+            ended_ = true;
+        }
     }
     return got;
 }
@@ -100,14 +130,19 @@ int file_io::flush_and_write(uint8_t b) {
 }
 
 long file_io::write_bytes(const uint8_t* src, long count) {
-    if (count > 0 && write_end_ - cursor_ >= count) {
-        std::memcpy(buffer_.data() + cursor_, src, size_t(count));
-        cursor_ += count;
-        return count;
+    long done = 0;
+    while (done < count) {
+        if (cursor_ >= write_end_) {
+            // Full (one host write of buffer_size bytes), or nothing can be written.
+            if (!handle_ || !writing_ || write_error_ || !flush()) return done;
+            continue;
+        }
+        const long n = std::min(count - done, write_end_ - cursor_);
+        std::memcpy(buffer_.data() + cursor_, src + done, size_t(n));
+        cursor_ += n;
+        done += n;
     }
-    for (long k = 0; k < count; ++k)
-        if (write_byte(src[k]) < 0) return k;
-    return count;
+    return done;
 }
 
 int file_io::write_vlq(uint32_t value) {

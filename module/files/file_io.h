@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <vyr/vyr.h>
 
-// What reading a variable-length quantity gave.
-enum class vlq_status { ok, no_data, overflow };
-
 class file_io {
   public:
     static constexpr long buffer_size = 1024;
-    // Longest variable-length quantity a MIDI file may hold: 4 bytes, 28 bits.
+    // Longest variable-length quantity the writer writes: 4 bytes, 28 bits.
     static constexpr int vlq_max_bytes = 4;
 
     // type 0 opens an existing file for reading; any other type creates the file with that type
@@ -21,6 +18,9 @@ class file_io {
     // Writes out what is buffered (when writing) and closes. Returns 0, or the first error of
     // any write, seek or the close since the file was opened.
     vyr_err close();
+    // Closes without keeping what was written (a write cut short): the file that was there
+    // stays. A file open for reading is just closed.
+    void discard();
     bool is_open() const { return handle_ != nullptr; }
 
     // Reading. read_byte gives 0..255, or -1 when there is no more data (and from then on).
@@ -33,17 +33,10 @@ class file_io {
     long read_bytes(uint8_t* dest, long count);
     // Skips count bytes; returns how many were there.
     uint64_t skip(uint64_t count);
-    vlq_status read_vlq(uint32_t& value) {
-        value = 0;
-        for (int k = 0; k < vlq_max_bytes; ++k) {
-            int b = read_byte();
-            if (b < 0) return vlq_status::no_data;
-            value = (value << 7) | uint32_t(b & 0x7F);
-            if (!(b & 0x80)) return vlq_status::ok;
-        }
-        // A fifth byte would push the value past 28 bits: no MIDI file holds one.
-        return vlq_status::overflow;
-    }
+    // Reads up to count bytes into dest: what is buffered, then host reads of buffer_size
+    // bytes straight into dest. Returns how many it read (fewer at the end or after a failed
+    // host read, which sets read_error()).
+    long read_into(uint8_t* dest, long count);
 
     // Writing. A failed host write sets ended and remembers the error; later writes do nothing.
     int write_byte(uint8_t b) {

@@ -2,9 +2,18 @@
 #include "files/message_list.h"
 
 #include "module_globals.h"
+#include "sequencer/restore_batch.h"
 #include "sequencer/sequencer.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
+
+struct binbuf_free {
+    void operator()(vyr_binbuf* b) const { freeobject(reinterpret_cast<vyr_object*>(b)); }
+};
+using owned_binbuf = std::unique_ptr<vyr_binbuf, binbuf_free>;
 
 // A file of foreign lines is named line by line only up to here, then counted.
 constexpr long reported_refusals = 10;
@@ -39,10 +48,14 @@ bool is_saved_sequence_line(const saved_words& w, long argc, const vyr_atom* arg
 
 } // namespace
 
-void message_list_save(sequencer* x, vyr_binbuf* b) {
+void message_list_save(sequencer* x, vyr_binbuf* b, saved_into where) {
     vyr_symbol* hash_x = gensym("#X");
-    binbuf_vinsert(b, "sss", g_module.header_word, class_word(), x->name);
-    for (int i = 0; i < P_COUNT; ++i) {
+    if (where == saved_into::patcher && x->follower != follower_kind::lookahead)
+        binbuf_vinsert(b, "sssss", g_module.header_word, class_word(), x->name, gensym("@follower"),
+                       x->follower_name);
+    else
+        binbuf_vinsert(b, "sss", g_module.header_word, class_word(), x->name);
+    for (int i = 0; i < EV_COUNT; ++i) {
         const param_desc& p = x->params[i];
         binbuf_vinsert(b, "sslslllllll", hash_x, gensym("setparam"), vyr_long(i), p.name,
                        vyr_long(p.role), vyr_long(p.lower), vyr_long(p.upper),
@@ -55,11 +68,11 @@ void message_list_save(sequencer* x, vyr_binbuf* b) {
     for (void* item = linklist_getindex(x->events, 0); item;) {
         auto* e = static_cast<const seq_event*>(item);
         // 32-bit wrap-around as the integers are kept; times are in ascending order.
-        int32_t dt = int32_t(uint32_t(e->v[P_TIME]) - uint32_t(previous));
-        previous = e->v[P_TIME];
-        binbuf_vinsert(b, "sllllllll", hash_x, vyr_long(dt), vyr_long(e->v[P_PITCH]),
-                       vyr_long(e->v[P_VEL]), vyr_long(e->v[P_DUR]), vyr_long(e->v[P_CHAN]),
-                       vyr_long(e->v[P_TRACK]), vyr_long(e->v[P_X1]), vyr_long(e->v[P_X2]));
+        int32_t dt = int32_t(uint32_t(e->v[EV_TIME]) - uint32_t(previous));
+        previous = e->v[EV_TIME];
+        binbuf_vinsert(b, "sllllllll", hash_x, vyr_long(dt), vyr_long(e->v[EV_PITCH]),
+                       vyr_long(e->v[EV_VEL]), vyr_long(e->v[EV_DUR]), vyr_long(e->v[EV_CHAN]),
+                       vyr_long(e->v[EV_TRACK]), vyr_long(e->v[EV_X1]), vyr_long(e->v[EV_X2]));
         void* next = nullptr;
         linklist_next(x->events, item, &next);
         item = next;
@@ -68,23 +81,32 @@ void message_list_save(sequencer* x, vyr_binbuf* b) {
 }
 
 void message_list_write(sequencer* x, const char* name, short folder) {
-    vyr_binbuf* b = binbuf_new();
-    if (!b) {
-        object_error(x, "can't write %s", name);
-        return;
+    // The lines go to the file as they are made: a long sequence is never held twice.
+    vyr_err err = 0;
+    vyr_binbuf* b = binbuf_new_textfile(name, folder, &err);
+    if (b) {
+        message_list_save(x, b);
+        err = binbuf_finish(b);
+        freeobject(reinterpret_cast<vyr_object*>(b));
     }
-    message_list_save(x, b);
-    if (binbuf_write(b, name, folder, 0) != 0) object_error(x, "can't write %s", name);
-    freeobject(reinterpret_cast<vyr_object*>(b));
+    if (err == VYR_ERR_OUT_OF_MEM)
+        object_error(x, "out of memory: can't write %s", name);
+    else if (err)
+        object_error(x, "can't write %s", name);
 }
 
 void message_list_read(sequencer* x, const char* name, short folder, bool binary) {
-    vyr_binbuf* b = binbuf_new();
-    if (!b) return;
-    if (binbuf_read(b, name, folder, binary ? 1 : 0) != 0) {
-        // A file that cannot be read, or is not a message list, changes nothing but says so.
+    // Freed on every way out, a failed allocation's too.
+    owned_binbuf read(binbuf_new());
+    vyr_binbuf* b = read.get();
+    const vyr_err err = b ? binbuf_read(b, name, folder, binary ? 1 : 0) : VYR_ERR_OUT_OF_MEM;
+    // A file that cannot be read, or is not a message list, changes nothing but says so.
+    if (err == VYR_ERR_OUT_OF_MEM) {
+        object_error(x, "out of memory: %s not read", name);
+        return;
+    }
+    if (err != 0) {
         object_error(x, "can't read %s", name);
-        freeobject(reinterpret_cast<vyr_object*>(b));
         return;
     }
     long msg = 0, index = 0;
@@ -95,7 +117,6 @@ void message_list_read(sequencer* x, const char* name, short folder, bool binary
                   sym_of(&second) == class_word();
     if (!header) {
         object_error(x, "%s: not a scrivlet file", name);
-        freeobject(reinterpret_cast<vyr_object*>(b));
         return;
     }
     // Only the header (the class and the name) and the sequencer's own lines are evaluated.
@@ -108,35 +129,54 @@ void message_list_read(sequencer* x, const char* name, short folder, bool binary
     bool as_read = argc == header_atoms;
     const saved_words words;
     const long count = binbuf_getmessagecount(b);
+    // A saved sequence ends at its "stop": whatever follows would reach an idle sequencer and
+    // play its events out of the outlets.
+    auto accepted = std::vector<bool>(size_t(count), false);
     long refused = 0;
+    bool ended = false;
     for (long i = 1; i < count; ++i) {
         binbuf_getmessage(b, i, &argc, &argv);
-        if (is_saved_sequence_line(words, argc, argv)) continue;
+        if (!ended && is_saved_sequence_line(words, argc, argv)) {
+            accepted[size_t(i)] = true;
+            ended = sym_of(&argv[1]) == words.stop;
+            continue;
+        }
         as_read = false;
         if (++refused <= reported_refusals)
             object_error(x, "%s: line %ld refused: not a line of a saved sequence", name, i + 1);
     }
     if (refused > reported_refusals)
         object_error(x, "%s: %ld more lines refused", name, refused - reported_refusals);
+    owned_binbuf passed;
     vyr_binbuf* lines = b;
     if (!as_read) {
-        lines = binbuf_new();
+        passed.reset(binbuf_new());
+        lines = passed.get();
+        if (!lines) {
+            object_error(x, "out of memory: %s not read", name);
+            return;
+        }
         binbuf_getmessage(b, 0, &argc, &argv);
         binbuf_insert(lines, nullptr, header_atoms, argv);
         for (long i = 1; i < count; ++i) {
             binbuf_getmessage(b, i, &argc, &argv);
-            if (is_saved_sequence_line(words, argc, argv))
-                binbuf_insert(lines, nullptr, argc, argv);
+            if (accepted[size_t(i)]) binbuf_insert(lines, nullptr, argc, argv);
         }
-        freeobject(reinterpret_cast<vyr_object*>(b));
+        read.reset();
     }
     const bool was_recording = x->mode == transport_mode::recording;
     g_module.loading_target = x;
     x->loading = 1;
-    binbuf_eval(lines, 0, nullptr, nullptr);
+    {
+        // The events of the lines are handed over when they end, even if a fault cuts the
+        // evaluation short.
+        restore_batch_lines(x, 1);
+        const std::unique_ptr<sequencer, void (*)(sequencer*)> lines_end(
+            x, [](sequencer* s) { restore_batch_lines(s, 0); });
+        binbuf_eval(lines, 0, nullptr, nullptr);
+    }
     g_module.loading_target = nullptr;
     x->loading = 0;
     // A file cut short after its "restore" line would leave the sequencer recording.
     if (x->mode == transport_mode::recording && !was_recording) sequencer_reset(x);
-    freeobject(reinterpret_cast<vyr_object*>(lines));
 }

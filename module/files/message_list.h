@@ -8,8 +8,11 @@
 
 struct sequencer;
 
+// Where saved lines go: a patcher keeps the box's attributes in its header line ("@follower
+// robust", when not the default); a file holds the sequence alone.
+enum class saved_into : bool { file, patcher };
 // Appends the sequencer's lines to b (the "save" method: the patcher being saved, or a file).
-void message_list_save(sequencer* x, vyr_binbuf* b);
+void message_list_save(sequencer* x, vyr_binbuf* b, saved_into where = saved_into::file);
 // Writes the lines to a text file; a file that cannot be written is an error naming it.
 void message_list_write(sequencer* x, const char* name, short folder);
 // Reads a file of such lines (text form, or the binary form with `binary`) into x. The first

@@ -1,6 +1,6 @@
-// Reads a Standard MIDI File (format 0 or 1) into a sequencer, replacing its events: each
-// note-on becomes an event at its time in milliseconds, and the next note-off of its pitch
-// gives it its duration.
+// Reads a Standard MIDI File (format 0 or 1) into a sequencer, replacing its events: the
+// file's bytes come through the host, midi_parse.h turns them into timed notes, and this step
+// hands the notes to the sequencer and its shared list.
 #pragma once
 
 struct sequencer;

@@ -3,56 +3,12 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
 
 #include "eventlist/event_list.h"
-
-note_batch::note_batch() {
-    std::fill(std::begin(head_), std::end(head_), no_note);
-    std::fill(std::begin(tail_), std::end(tail_), no_note);
-}
-
-void note_batch::expect(size_t notes) {
-    try {
-        notes_.reserve(notes);
-        next_.reserve(notes);
-    } catch (const std::bad_alloc&) {
-        // Growing as it goes still works.
-    }
-}
-
-bool note_batch::start(int32_t time, uint8_t pitch, uint8_t velocity, uint8_t channel,
-                       int32_t track) {
-    if (notes_.size() >= uint32_t(INT32_MAX)) return false;
-    const auto index = int32_t(notes_.size());
-    try {
-        notes_.push_back({time, -1, track, pitch, velocity, channel});
-        next_.push_back(no_note);
-    } catch (const std::bad_alloc&) {
-        notes_.resize(size_t(index));
-        next_.resize(size_t(index));
-        return false;
-    }
-    if (index > 0 && time < notes_[size_t(index) - 1].time) in_order_ = false;
-    if (tail_[pitch] == no_note)
-        head_[pitch] = index;
-    else
-        next_[size_t(tail_[pitch])] = index;
-    tail_[pitch] = index;
-    return true;
-}
-
-void note_batch::end(int32_t pitch, int64_t time) {
-    const auto p = size_t(uint8_t(pitch));
-    const int32_t oldest = head_[p];
-    if (oldest == no_note) return;
-    head_[p] = next_[size_t(oldest)];
-    if (head_[p] == no_note) tail_[p] = no_note;
-    held_note& note = notes_[size_t(oldest)];
-    note.duration = int32_t(std::clamp<int64_t>(time - note.time, 0, INT32_MAX));
-}
 
 void note_batch::merge_runs(std::span<const size_t> begins, std::span<const size_t> ends,
                             uint32_t* out) const {
@@ -156,12 +112,16 @@ std::vector<uint32_t> note_batch::time_order() const {
         merge_runs(std::span(cuts).subspan(p * runs, runs),
                    std::span(cuts).subspan((p + 1) * runs, runs), order.data() + offsets[p]);
     };
+    // Room for every helper first: a throw while one runs would end the process.
     std::vector<std::thread> helpers;
+    helpers.reserve(parts);
     for (size_t p = 1; p < parts; ++p) {
         try {
             helpers.emplace_back(merge_part, p);
         } catch (const std::system_error&) {
             merge_part(p); // no thread to be had: this one does it
+        } catch (const std::bad_alloc&) {
+            merge_part(p);
         }
     }
     merge_part(0);
@@ -177,49 +137,171 @@ size_t note_batch::merge_parts(size_t notes) {
     return std::min({notes / smallest_part, cores, size_t(4)});
 }
 
+namespace {
+
+// Adds `count` events one by one through x's own adding (sorted insertion, announced to the
+// shared list's listeners), values_of(k, values) filling the values of the k-th (called for
+// every k, also once adding has stopped). The cursor goes to the one added for the index
+// `cursor_at` or, when that one is missing, the last one added. Without memory for some, says
+// how many were not added.
+template <class ValuesOf>
+void add_one_by_one(sequencer* x, size_t count, size_t cursor_at, ValuesOf values_of) {
+    long missing = 0;
+    bool out_of_memory = false;
+    seq_event* last_added = nullptr;
+    seq_event* at = nullptr;
+    for (size_t k = 0; k < count; ++k) {
+        int32_t values[EV_COUNT];
+        values_of(k, values);
+        seq_event* e = nullptr;
+        try {
+            if (!out_of_memory) e = sequencer_add_event(x, values);
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true; // the rest would find no more room
+        }
+        if (e) {
+            last_added = e;
+            if (k == cursor_at) at = e;
+        } else {
+            ++missing;
+        }
+    }
+    x->cursor = at ? at : last_added;
+    if (missing) object_error(x, "out of memory: %ld events not added", missing);
+}
+
+// order[k], the file index of the k-th note in time order, becomes the time position of the
+// note of file index k: the permutation inverted in place, cycle by cycle.
+void file_to_time_order(std::vector<uint32_t>& order) {
+    constexpr uint32_t done = 0x80000000u; // file indices stay below it
+    for (uint32_t start = 0; start < order.size(); ++start) {
+        if (order[start] & done) continue;
+        uint32_t k = start, i = order[start]; // the note of file index i is k-th in time
+        while (i != start) {
+            const uint32_t next = order[i];
+            order[i] = k | done;
+            k = i;
+            i = next;
+        }
+        order[start] = k | done;
+    }
+    for (uint32_t& k : order)
+        k &= ~done;
+}
+
+} // namespace
+
+void add_notes_one_by_one(sequencer* x, std::span<const midi::note> notes) {
+    add_one_by_one(x, notes.size(), notes.size() - 1, [&](size_t k, int32_t* v) {
+        const midi::note& n = notes[k];
+        const int32_t values[EV_COUNT] = {n.time,    n.pitch, n.velocity, n.duration,
+                                          n.channel, n.track, 0,          0};
+        std::copy_n(values, EV_COUNT, v);
+    });
+}
+
 void note_batch::commit(sequencer* x) {
+    try {
+        hand_over(x);
+    } catch (const std::bad_alloc&) {
+        // No room to put them in order (no event was made yet): they go in one by one, in
+        // file order, as far as memory lasts.
+        add_notes_one_by_one(x, notes_);
+    }
+    std::vector<midi::note>().swap(notes_);
+}
+
+void note_batch::hand_over(sequencer* x) {
     const size_t n = notes_.size();
     if (n == 0) return;
-    std::vector<int32_t>().swap(next_); // every end is paired
+    bool in_order = true;
+    size_t hanging_count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && notes_[i].time < notes_[i - 1].time) in_order = false;
+        if (notes_[i].duration == -1) ++hanging_count;
+    }
+    // Every vector first, so that running out of memory leaves no event made.
     std::vector<uint32_t> order;
-    if (!in_order_) order = time_order();
-
+    if (!in_order) order = time_order();
     std::vector<seq_event*> ordered(n);
-    // (file index, position in time order) of the notes that never ended, to be registered in
-    // file order.
-    std::vector<std::pair<uint32_t, size_t>> hanging;
-    seq_event* last_read = nullptr;
+    // The notes that never ended are registered in file order. In time order, that is the
+    // order the list takes them in; otherwise their positions in time order are listed, from
+    // (file index, position) pairs sorted by file index.
+    std::vector<uint64_t> hanging;
+    std::vector<uint32_t> hanging_at;
+    if (!in_order) {
+        hanging.reserve(hanging_count);
+        hanging_at.reserve(hanging_count);
+    }
+
     // One batch of blocks, in ascending addresses: the events lie in memory in time order.
     static_assert(sizeof(seq_event*) == sizeof(void*));
     const auto made = size_t(std::max(
         sysmem_newptrs(long(sizeof(seq_event)), long(n), reinterpret_cast<void**>(ordered.data())),
         0L));
-    for (size_t k = 0; k < made; ++k) {
-        const uint32_t i = in_order_ ? uint32_t(k) : order[k];
+    if (made < n) {
+        for (size_t k = 0; k < made; ++k)
+            sysmem_freeptr(ordered[k]);
+        throw std::bad_alloc(); // the notes are still here to go in one by one
+    }
+    size_t last_read = 0; // where the last note read lies in time order
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = in_order ? uint32_t(k) : order[k];
         seq_event* e = ordered[k];
-        const held_note& note = notes_[i];
+        const midi::note& note = notes_[i];
         *e = {
             {note.time, note.pitch, note.velocity, note.duration, note.channel, note.track, 0, 0}};
-        if (e->v[P_DUR] == -1) hanging.emplace_back(i, k);
-        if (i == n - 1) last_read = e;
+        if (!in_order && e->v[EV_DUR] == -1) hanging.push_back(uint64_t(i) << 32 | k);
+        if (i == n - 1) last_read = k;
     }
-    std::vector<held_note>().swap(notes_);
-    std::vector<uint32_t>().swap(order);
+    std::vector<midi::note>().swap(notes_);
     std::sort(hanging.begin(), hanging.end());
-    std::vector<size_t> hanging_at(hanging.size());
-    for (size_t k = 0; k < hanging.size(); ++k)
-        hanging_at[k] = hanging[k].second;
+    for (uint64_t h : hanging)
+        hanging_at.push_back(uint32_t(h));
+    std::vector<uint64_t>().swap(hanging);
 
-    const auto kept =
-        size_t(event_list_load(x->shared_list, std::span(ordered).first(made), hanging_at));
-    sequencer_load_events(x, std::span(ordered).first(kept));
-    if (kept < n) {
-        for (size_t k = kept; k < made; ++k) {
-            if (ordered[k] == last_read) last_read = nullptr;
-            sysmem_freeptr(ordered[k]);
-        }
-        object_error(x, "out of memory: %ld events not added", long(n - kept));
-        if (!last_read && kept) last_read = ordered[kept - 1];
+    // Each list takes them all or stays empty, so that the two never differ. The sequencer's
+    // list takes them first, and the shared list copies them from there: nothing else the
+    // size of the sequence is held meanwhile.
+    if (!sequencer_load_events(x, ordered)) return add_in_file_order(x, ordered, order);
+    std::vector<seq_event*>().swap(ordered);
+    if (event_list_load(x->shared_list, x->events,
+                        in_order ? std::nullopt
+                                 : std::optional<std::span<const uint32_t>>(hanging_at))) {
+        x->cursor = static_cast<seq_event*>(linklist_getindex(x->events, long(last_read)));
+        return;
     }
-    x->cursor = last_read;
+    // The events come back out of the sequencer's list, in time order, to go in one by one.
+    try {
+        ordered.reserve(n);
+    } catch (const std::bad_alloc&) {
+        // Not even room to hold them: the read keeps none of them.
+        linklist_apply(
+            x->events, [](void* e, void*) { sysmem_freeptr(e); }, nullptr);
+        sequencer_unload_events(x);
+        x->cursor = nullptr;
+        object_error(x, "out of memory: %ld events not added", long(n));
+        return;
+    }
+    for (void* e = linklist_getindex(x->events, 0); e; linklist_next(x->events, e, &e))
+        ordered.push_back(static_cast<seq_event*>(e));
+    sequencer_unload_events(x);
+    add_in_file_order(x, ordered, order);
+}
+
+void note_batch::add_in_file_order(sequencer* x, std::span<seq_event*> in_time_order,
+                                   std::vector<uint32_t>& order) {
+    // No room for the lists to take them at once: they go in one by one in file order, as the
+    // notes were read (so that the notes left hanging are ended in the same order), as far as
+    // memory lasts. Each event's block is given back before its copy is made, so this needs no
+    // more memory than the batch. `order` (empty when the file was in time order) gives the
+    // file index of each position in time order.
+    const size_t n = in_time_order.size();
+    const bool in_order = order.empty();
+    if (!in_order) file_to_time_order(order);
+    add_one_by_one(x, n, n - 1, [&](size_t i, int32_t* v) {
+        seq_event*& e = in_time_order[in_order ? i : order[i]];
+        std::copy_n(e->v, EV_COUNT, v);
+        sysmem_freeptr(e);
+    });
 }

@@ -1,3 +1,4 @@
+// The sequencer's two lists of event references: notes awaiting a note-off, skipped score notes.
 #include "sequencer/event_refs.h"
 
 namespace {
@@ -52,7 +53,7 @@ bool pending_append(sequencer* x, seq_event* e) {
     return true;
 }
 
-seq_event* pending_take_pitch(sequencer* x, int32_t pitch) {
+seq_event* pending_take_first_on(sequencer* x, int32_t pitch) {
     return pending_take_if(x, [pitch](int32_t q) { return q == pitch; });
 }
 

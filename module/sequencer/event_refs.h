@@ -6,8 +6,11 @@
 
 // Appends e to the end of pending_notes. False (and a console error) without memory.
 bool pending_append(sequencer* x, seq_event* e);
-// Removes the first pending entry whose event has `pitch` and returns its event, or null.
-seq_event* pending_take_pitch(sequencer* x, int32_t pitch);
+// The note-off pairing rule, first on, first off: a note-off ends the oldest waiting note of
+// its pitch, so that overlapping notes of one pitch end in the order they began (as the
+// shared list's hanging notes and the MIDI reader pair them). Removes that pending entry and
+// returns its event, or null when no note of `pitch` waits.
+seq_event* pending_take_first_on(sequencer* x, int32_t pitch);
 // The same, with the event's pitch tested by `matches(event_pitch)`.
 template <typename Match> seq_event* pending_take_if(sequencer* x, Match matches);
 // Pushes e onto skipped_events. False (and a console error) without memory.
@@ -22,7 +25,7 @@ void refs_forget_event(sequencer* x, const seq_event* e);
 template <typename Match> seq_event* pending_take_if(sequencer* x, Match matches) {
     event_ref* previous = nullptr;
     for (event_ref* r = x->pending_head; r; previous = r, r = r->next) {
-        if (!matches(r->event->v[P_PITCH])) continue;
+        if (!matches(r->event->v[EV_PITCH])) continue;
         seq_event* e = r->event;
         if (previous)
             previous->next = r->next;

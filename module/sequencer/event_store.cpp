@@ -1,3 +1,4 @@
+// The sequencer's own events: adding, removing, clearing, shifting, dumping, and notifications.
 #include "sequencer/event_store.h"
 
 #include "eventlist/event_list.h"
@@ -6,20 +7,22 @@
 #include "sequencer/event_refs.h"
 #include "sequencer/message_args.h"
 #include "sequencer/params.h"
+#include "sequencer/restore_batch.h"
 #include "sequencer/shared_mirror.h"
 #include "sequencer/window_messages.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
 // True when a starts at or before b: used to find the end of a run of equal times.
 long seq_event_not_later(void* a, void* b) {
-    return static_cast<seq_event*>(a)->v[P_TIME] <= static_cast<seq_event*>(b)->v[P_TIME];
+    return static_cast<seq_event*>(a)->v[EV_TIME] <= static_cast<seq_event*>(b)->v[EV_TIME];
 }
 
 // add_event: *mirrored (when given) gets the shared list's answer, -1 when there is none.
-seq_event* add_event(sequencer* x, const int32_t values[P_COUNT], long* mirrored) {
+seq_event* add_event(sequencer* x, const int32_t values[EV_COUNT], long* mirrored) {
     if (x->adding) return nullptr;
     x->adding = 1;
     auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
@@ -39,8 +42,18 @@ seq_event* add_event(sequencer* x, const int32_t values[P_COUNT], long* mirrored
         object_error(x, "out of memory: event not added");
         return nullptr;
     }
+    try {
+        linklist_insert_sorted(x->events, e, seq_event_earlier);
+    } catch (const std::bad_alloc&) {
+        // No place in our list: the shared list's copy goes too, so that both stay alike.
+        if (list && result == 0) event_list_remove(list, e);
+        sysmem_freeptr(e);
+        --x->adding;
+        object_error(x, "out of memory: event not added");
+        return nullptr;
+    }
     if (mirrored) *mirrored = result;
-    linklist_insert_sorted(x->events, e, seq_event_earlier);
+    ++x->score_epoch;
     --x->adding;
     return e;
 }
@@ -73,14 +86,16 @@ void remove_event(sequencer* x, seq_event* e) {
     refs_forget_event(x, e);
     ++x->events_epoch;
     ++x->follow_epoch;
+    ++x->score_epoch;
     sysmem_freeptr(e);
 }
 
 void modify_event(sequencer* x, const modify_record* m) {
-    if (!m || m->index < 0 || m->index >= P_COUNT || !holds_event(x, m->event_id)) return;
+    if (!m || m->index < 0 || m->index >= EV_COUNT || !holds_event(x, m->event_id)) return;
     auto* e = static_cast<seq_event*>(m->event_id);
     e->v[m->index] = m->value;
-    if (m->index == P_TIME) reposition(x, e);
+    ++x->score_epoch;
+    if (m->index == EV_TIME) reposition(x, e);
 }
 
 // The shared list asks for an event of ours for a record it is creating ("cloneevent"); its
@@ -92,7 +107,7 @@ void create_event(sequencer* x, void* data) {
     if (!data || x->adding) return;
     auto** slot = static_cast<void**>(data);
     if (*slot) return;
-    const int32_t placeholder[P_COUNT] = {1000, 60, 100, 150, 1, 1, 0, 0};
+    const int32_t placeholder[EV_COUNT] = {1000, 60, 100, 150, 1, 1, 0, 0};
     long mirrored = -1;
     seq_event* e = add_event(x, placeholder, &mirrored);
     if (e && mirrored != 0) {
@@ -106,7 +121,7 @@ void create_event(sequencer* x, void* data) {
 } // namespace
 
 long seq_event_earlier(void* a, void* b) {
-    return static_cast<seq_event*>(a)->v[P_TIME] < static_cast<seq_event*>(b)->v[P_TIME];
+    return static_cast<seq_event*>(a)->v[EV_TIME] < static_cast<seq_event*>(b)->v[EV_TIME];
 }
 
 seq_event* event_after(sequencer* x, seq_event* e) {
@@ -123,27 +138,35 @@ bool holds_event(sequencer* x, const void* e) {
     return e && linklist_objptr2index(x->events, const_cast<void*>(e)) >= 0;
 }
 
-seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]) {
+seq_event* sequencer_add_event(sequencer* x, const int32_t values[EV_COUNT]) {
     return add_event(x, values, nullptr);
 }
 
-void sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order) {
-    if (in_time_order.empty()) return;
-    void* last = nullptr;
-    linklist_last(x->events, &last);
-    // In time order behind the last event, appending is the sorted insertion: only the first
-    // one needs comparing (a million events scattered in memory are not read again).
-    if (!last || !seq_event_earlier(in_time_order.front(), last)) {
+bool sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order) {
+    if (linklist_getsize(x->events) != 0) return false;
+    if (in_time_order.empty()) return true;
+    ++x->score_epoch;
+    try {
+        // In time order into an empty list, appending is the sorted insertion.
         static_assert(sizeof(seq_event*) == sizeof(void*));
         linklist_append_many(x->events, reinterpret_cast<void* const*>(in_time_order.data()),
                              static_cast<long>(in_time_order.size()));
-        return;
+    } catch (const std::bad_alloc&) {
+        // The list was empty, and emptying it allocates nothing.
+        linklist_clear(x->events);
+        return false;
     }
-    for (seq_event* e : in_time_order)
-        linklist_insert_sorted(x->events, e, seq_event_earlier);
+    return true;
+}
+
+void sequencer_unload_events(sequencer* x) {
+    ++x->score_epoch;
+    linklist_clear(x->events);
 }
 
 void sequencer_reset(sequencer* x) {
+    // Whatever a reset leads to may look at the events: the gathered ones join them first.
+    restore_batch_hand_over(x);
     x->mode = transport_mode::idle;
     for (param_desc& p : x->params) {
         p.current = p.default_value;
@@ -159,6 +182,7 @@ void sequencer_clear(sequencer* x) {
     sequencer_reset(x);
     x->cursor = nullptr;
     ++x->events_epoch;
+    ++x->score_epoch;
     linklist_apply(x->events, free_event, nullptr);
     linklist_clear(x->events);
     if (x->shared_list) event_list_clear(x->shared_list);
@@ -177,9 +201,9 @@ void store_delay(sequencer* x, vyr_long n) {
     const auto* last = static_cast<seq_event*>(last_item);
     // n is checked first, so that the shift below cannot overflow.
     const bool n_fits = clamp_to_int32(n) == n;
-    const int64_t d = n_fits ? static_cast<int64_t>(n) - first->v[P_TIME] : 0;
+    const int64_t d = n_fits ? static_cast<int64_t>(n) - first->v[EV_TIME] : 0;
     if (n_fits && d == 0) return;
-    const int64_t new_last = last->v[P_TIME] + d;
+    const int64_t new_last = last->v[EV_TIME] + d;
     if (!n_fits || clamp_to_int32(new_last) != new_last) {
         object_error(x, "delay: %lld moves the sequence out of the time range",
                      static_cast<long long>(n));
@@ -187,7 +211,8 @@ void store_delay(sequencer* x, vyr_long n) {
     }
     // A constant shift keeps the order of both lists.
     for (seq_event* e = first; e; e = event_after(x, e))
-        e->v[P_TIME] = static_cast<int32_t>(e->v[P_TIME] + d);
+        e->v[EV_TIME] = static_cast<int32_t>(e->v[EV_TIME] + d);
+    ++x->score_epoch;
     mirror_shift(x, d);
 }
 
@@ -202,7 +227,7 @@ void store_dump(sequencer* x) {
     }
     object_post(x, "completed -- dumping internal event list");
     object_post(x, "starting -- dumping external event list");
-    if (x->shared_list) event_list_dump(x->shared_list, x);
+    if (x->shared_list) event_list_dump(x->shared_list);
     object_post(x, "completed -- dumping external event list");
 }
 

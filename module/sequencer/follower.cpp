@@ -1,50 +1,34 @@
+// Score following: "follow", "followat", "params" and matching incoming pitches.
 #include "sequencer/follower.h"
 
 #include "sequencer/event_refs.h"
 #include "sequencer/event_store.h"
 #include "sequencer/message_args.h"
+#include "sequencer/robust_follower.h"
 #include "sequencer/transport.h"
 
 #include <array>
 
-namespace {
-
-// A score pitch q answers the played pitch p when they are equal, or an octave apart when
-// octave equivalence is on.
-bool pitch_matches(const sequencer* x, int32_t q, int32_t p) {
-    const int64_t a = q, b = p;
-    return a == b || (x->octave_equivalence && (a == b + 12 || a == b - 12));
-}
-
-// Remembers the epochs at the start of a follower step: the patch may change the sequencer
-// while one of our outputs goes out, and then the step ends there.
-struct follow_guard {
-    const sequencer* x;
-    uint32_t events_epoch;
-    uint32_t follow_epoch;
-    bool changed() const {
-        return x->events_epoch != events_epoch || x->follow_epoch != follow_epoch;
-    }
-};
-
-} // namespace
-
 void follower_input(sequencer* x) {
     param_desc* p = x->params;
-    const int32_t pitch = p[P_PITCH].current;
-    if (p[P_VEL].received && p[P_VEL].current == 0) {
+    const int32_t pitch = p[EV_PITCH].current;
+    if (p[EV_VEL].received && p[EV_VEL].current == 0) {
         // The performer let go of a note: its matched score note goes out with velocity 0. A
         // note of the same pitch first; else one that matched it an octave away, which would
         // otherwise be left sounding.
-        seq_event* e = pending_take_pitch(x, pitch);
+        seq_event* e = pending_take_first_on(x, pitch);
         if (!e && x->octave_equivalence)
-            e = pending_take_if(x, [x, pitch](int32_t q) { return pitch_matches(x, q, pitch); });
+            e = pending_take_if(
+                x, [x, pitch](int32_t q) { return follower_pitch_matches(x, q, pitch); });
         if (!e) return;
         if (x->pending_count > 0) --x->pending_count;
         output_event(x, e, false);
         return;
     }
-    follow_note(x, pitch);
+    if (x->follower == follower_kind::robust)
+        robust_follow_note(x, pitch);
+    else
+        follow_note(x, pitch);
 }
 
 void follow_note(sequencer* x, int32_t p) {
@@ -59,13 +43,13 @@ void follow_note(sequencer* x, int32_t p) {
     for (event_ref** link = &x->skipped_events; *link;) {
         event_ref* r = *link;
         seq_event* e = r->event;
-        if (pitch_matches(x, e->v[P_PITCH], p)) {
+        if (follower_pitch_matches(x, e->v[EV_PITCH], p)) {
             *link = r->next;
             refs_release(x, r);
             matched = true;
             output_event(x, e, true);
             if (guard.changed()) return;
-        } else if (static_cast<int64_t>(x->last_match_time) - e->v[P_TIME] >= x->match_window) {
+        } else if (static_cast<int64_t>(x->last_match_time) - e->v[EV_TIME] >= x->match_window) {
             *link = r->next;
             refs_release(x, r);
         } else {
@@ -89,18 +73,18 @@ void follow_note(sequencer* x, int32_t p) {
     seq_event* m = nullptr;
     for (seq_event* e = s; e; e = event_after(x, e)) {
         x->cursor = e;
-        if (e->v[P_CHAN] == 1) {
-            if (limited && e->v[P_TIME] > limit) {
+        if (e->v[EV_CHAN] == 1) {
+            if (limited && e->v[EV_TIME] > limit) {
                 x->cursor = s; // no match: the score stays where it was
                 return;
             }
-            if (pitch_matches(x, e->v[P_PITCH], p)) {
+            if (follower_pitch_matches(x, e->v[EV_PITCH], p)) {
                 m = e;
                 break;
             }
             if (!limited && ++k > x->lookahead) {
                 limited = true;
-                limit = static_cast<int64_t>(e->v[P_TIME]) + x->match_window;
+                limit = static_cast<int64_t>(e->v[EV_TIME]) + x->match_window;
             }
         }
         if (passed_count < passed_kept) passed[passed_count] = e;
@@ -115,14 +99,14 @@ void follow_note(sequencer* x, int32_t p) {
     }
 
     // The match waits for its note-off (at most max_pending_matches of them at a time).
-    x->last_match_time = m->v[P_TIME];
+    x->last_match_time = m->v[EV_TIME];
     if (x->pending_count < max_pending_matches && pending_append(x, m)) ++x->pending_count;
 
     // The accompaniment between the old and the new position plays at once; channel-1 notes
     // passed over wait in skipped_events. They are taken as the search found them; the patch
     // removing events from inside one of these outputs ends the step (guard).
     auto play_passed = [x, &guard](seq_event* e) {
-        if (e->v[P_CHAN] == 1) {
+        if (e->v[EV_CHAN] == 1) {
             skipped_push(x, e);
             return true;
         }
@@ -154,6 +138,7 @@ void follower_follow(sequencer* x, vyr_long index) {
         return;
     }
     x->mode = transport_mode::following;
+    robust_follower_restart(x);
 }
 
 void follower_followat(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
@@ -167,6 +152,7 @@ void follower_followat(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     // The located note counts as played; following goes on from the one after it.
     x->cursor = event_after(x, found);
     if (x->cursor) x->mode = transport_mode::following;
+    robust_follower_restart(x);
 }
 
 void follower_params(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
@@ -175,4 +161,22 @@ void follower_params(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
     x->lookahead = static_cast<int16_t>(argc > 0 ? a[0] : 2);
     x->match_window = static_cast<int16_t>(argc > 1 ? a[1] : 150);
     x->octave_equivalence = static_cast<uint8_t>(argc > 2 ? a[2] : 0);
+}
+
+vyr_err follower_set_kind(sequencer* x, void*, long argc, vyr_atom* argv) {
+    vyr_symbol* s = argc > 0 && argv && argv[0].a_type == VYR_A_SYM ? argv[0].a_w.w_sym : nullptr;
+    follower_kind kind;
+    if (s && s == gensym("lookahead")) {
+        kind = follower_kind::lookahead;
+    } else if (s && s == gensym("robust")) {
+        kind = follower_kind::robust;
+    } else {
+        object_error(x, "follower: expects lookahead or robust");
+        return VYR_ERR_GENERIC;
+    }
+    x->follower = kind;
+    x->follower_name = s;
+    // Following goes on from the cursor with the follower chosen.
+    robust_follower_restart(x);
+    return VYR_ERR_NONE;
 }

@@ -1,3 +1,4 @@
+// Reading the integer arguments of the sequencer's list messages.
 #include "sequencer/message_args.h"
 
 #include <limits>

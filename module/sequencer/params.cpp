@@ -1,3 +1,4 @@
+// The sequencer's eight parameter descriptors: defaults, "setparam" and roles, muting.
 #include "sequencer/params.h"
 
 #include "sequencer/message_args.h"
@@ -11,7 +12,7 @@ struct param_default {
     int32_t lower, upper, default_value, span, unit;
 };
 
-constexpr std::array<param_default, P_COUNT> defaults = {{
+constexpr std::array<param_default, EV_COUNT> defaults = {{
     {"Time", 0, 999999, 0, 1000, 200},
     {"Pitch", 0, 127, 60, 12, 4},
     {"Vel", 0, 127, 64, 12, 4},
@@ -29,20 +30,24 @@ constexpr size_t assist_size = 500;
 // it holds no role, else the lowest index from 1 to 7 that holds none, else 1.
 int free_holder(const sequencer* x, int preferred) {
     if (param_role(x->params[preferred]) == 0) return preferred;
-    for (int k = 1; k < P_COUNT; ++k)
+    for (int k = 1; k < EV_COUNT; ++k)
         if (param_role(x->params[k]) == 0) return k;
     return 1;
 }
 
-void pass_role(sequencer* x, int32_t& holder, int role, int preferred) {
+void pass_role(sequencer* x, int32_t& holder, exclusive_role role, int preferred) {
     holder = free_holder(x, preferred);
-    param_set_role(x->params[holder], role);
+    param_set_role(x->params[holder], static_cast<int>(role));
+}
+
+bool holds(const param_desc& p, exclusive_role role) {
+    return param_role(p) == static_cast<int>(role);
 }
 
 // The role a "setparam" argument asks for, kept as a descriptor would hold it.
 int8_t role_form_of_argument(int64_t argument) {
-    const auto r = static_cast<int16_t>(argument);
-    return r == 1 ? 0 : static_cast<int8_t>(r);
+    const int r = static_cast<int16_t>(argument);
+    return role_setparam_form(r == 0 ? 0 : r - 1);
 }
 
 // A saved parameter block is eight "setparam" lines for indices 0 to 7 in order. Replaying
@@ -61,15 +66,15 @@ void track_parameter_run(sequencer* x, int i, int8_t role_form) {
 }
 
 void settle_parameter_run(sequencer* x) {
-    if (x->param_run_next != P_COUNT) return;
+    if (x->param_run_next != EV_COUNT) return;
     x->param_run_next = -1;
     int holder2 = -1, holder3 = -1, holder4 = -1;
-    for (int k = 0; k < P_COUNT; ++k) {
+    for (int k = 0; k < EV_COUNT; ++k) {
         x->params[k].role = x->param_run_roles[k];
-        const int r = param_role(x->params[k]);
-        if (r == 2 && holder2 < 0) holder2 = k;
-        if (r == 3 && holder3 < 0) holder3 = k;
-        if (r == 4 && holder4 < 0) holder4 = k;
+        const param_desc& p = x->params[k];
+        if (holds(p, exclusive_role::pitch) && holder2 < 0) holder2 = k;
+        if (holds(p, exclusive_role::velocity) && holder3 < 0) holder3 = k;
+        if (holds(p, exclusive_role::duration) && holder4 < 0) holder4 = k;
     }
     if (holder2 >= 0) x->role2_holder = holder2;
     if (holder4 >= 0) x->role4_holder = holder4;
@@ -92,15 +97,15 @@ void unmute_pair(sequencer* x, int32_t index, int32_t value) {
 } // namespace
 
 int param_role(const param_desc& p) {
-    return p.role == 0 ? 0 : p.role - 1;
+    return role_of_setparam_form(p.role);
 }
 
 void param_set_role(param_desc& p, int t) {
-    p.role = t == 0 ? 0 : static_cast<int8_t>(t + 1);
+    p.role = role_setparam_form(t);
 }
 
 void params_init(sequencer* x) {
-    for (int i = P_COUNT - 1; i >= 0; --i) {
+    for (int i = EV_COUNT - 1; i >= 0; --i) {
         const param_default& d = defaults[i];
         param_desc& p = x->params[i];
         p.name = gensym(d.name);
@@ -119,16 +124,16 @@ void params_apply_role(sequencer* x, int i, int t) {
     param_desc* p = x->params;
     if (t == param_role(p[i]) && i != x->role3_holder) return;
     param_set_role(p[i], t);
-    switch (t) {
-    case 2:
+    switch (static_cast<exclusive_role>(t)) {
+    case exclusive_role::pitch:
         if (i == x->role4_holder)
-            pass_role(x, x->role4_holder, 4, 3);
+            pass_role(x, x->role4_holder, exclusive_role::duration, EV_DUR);
         else if (i == x->role3_holder)
             x->role3_holder = -1;
         param_set_role(p[x->role2_holder], 0);
         x->role2_holder = i;
         break;
-    case 3:
+    case exclusive_role::velocity:
         if (i == x->role3_holder) {
             // Giving role 3 to its holder again takes it away.
             x->role3_holder = -1;
@@ -138,26 +143,27 @@ void params_apply_role(sequencer* x, int i, int t) {
         if (x->role3_holder >= 0) param_set_role(p[x->role3_holder], 0);
         x->role3_holder = i;
         if (i == x->role4_holder)
-            pass_role(x, x->role4_holder, 4, 3);
+            pass_role(x, x->role4_holder, exclusive_role::duration, EV_DUR);
         else if (i == x->role2_holder)
-            pass_role(x, x->role2_holder, 2, 1);
+            pass_role(x, x->role2_holder, exclusive_role::pitch, EV_PITCH);
         break;
-    case 4:
+    case exclusive_role::duration:
         if (i == x->role2_holder)
-            pass_role(x, x->role2_holder, 2, 1);
+            pass_role(x, x->role2_holder, exclusive_role::pitch, EV_PITCH);
         else if (i == x->role3_holder)
             x->role3_holder = -1;
         param_set_role(p[x->role4_holder], 0);
         x->role4_holder = i;
         break;
+    case exclusive_role::none:
     default:
-        break; // roles other than 2, 3 and 4 are stored without effect
+        break; // no role, or one other than 2, 3 and 4: stored without effect
     }
 }
 
 bool event_is_muted(const sequencer* x, const seq_event* e) {
     for (const mute_entry* m = x->mute_list; m; m = m->next)
-        if (m->index >= 0 && m->index < P_COUNT && e->v[m->index] == m->value) return true;
+        if (m->index >= 0 && m->index < EV_COUNT && e->v[m->index] == m->value) return true;
     return false;
 }
 
@@ -175,7 +181,7 @@ void params_setparam(sequencer* x, vyr_symbol*, long argc, vyr_atom* argv) {
     bool ok = argc == 9 && argv[1].a_type == VYR_A_SYM;
     for (long k = 0; ok && k < argc; ++k)
         if (k != 1 && argv[k].a_type != VYR_A_LONG) ok = false;
-    if (ok && (argv[0].a_w.w_long < 0 || argv[0].a_w.w_long >= P_COUNT)) ok = false;
+    if (ok && (argv[0].a_w.w_long < 0 || argv[0].a_w.w_long >= EV_COUNT)) ok = false;
     if (!ok) {
         x->param_run_next = -1;
         object_error(x, "setparam: argument error");
@@ -200,7 +206,7 @@ void params_setparam(sequencer* x, vyr_symbol*, long argc, vyr_atom* argv) {
     if (p.unit == 0) p.unit = 1;
     p.flag = static_cast<uint8_t>(argv[8].a_w.w_long);
 
-    if (i == P_COUNT - 1) {
+    if (i == EV_COUNT - 1) {
         bool role3_held = false;
         for (const param_desc& q : x->params)
             if (param_role(q) == 3) role3_held = true;
@@ -241,7 +247,7 @@ void params_unmuteall(sequencer* x) {
 
 void params_assist(sequencer* x, void*, long io, long index, char* text) {
     if (!text) return;
-    if (index < 0 || index >= P_COUNT) {
+    if (index < 0 || index >= EV_COUNT) {
         text[0] = '\0';
         return;
     }

@@ -4,13 +4,29 @@
 
 #include "sequencer/sequencer.h"
 
+// The exclusive roles, each held by one parameter at most, named for the parameter that holds
+// it on a fresh sequencer. Roles 2 and 4 always have a holder, role 3 may have none. A role
+// outside these (any other number a "setparam" line gives) is stored without effect.
+enum class exclusive_role : int { none = 0, pitch = 2, velocity = 3, duration = 4 };
+
+// A descriptor's role byte keeps the role in its setparam form: the role plus one, 0 for none.
+// That is the form a "setparam" argument takes, so a saved line, which carries the byte as
+// held, gives the role back when it is read.
+inline constexpr int8_t role_setparam_form(int role) {
+    return role == 0 ? 0 : static_cast<int8_t>(role + 1);
+}
+inline constexpr int role_of_setparam_form(int8_t form) {
+    return form == 0 ? 0 : form - 1;
+}
+
 // The role a descriptor holds (0 for none, 2, 3 or 4 for the exclusive roles, anything else
-// without effect), decoded from the form it is kept in.
+// without effect).
 int param_role(const param_desc& p);
-// Keeps role t in a descriptor in the form "setparam" takes it.
+// Gives a descriptor role t (kept in its setparam form).
 void param_set_role(param_desc& p, int t);
 
-// Step 3 of creation: names, outlets, bounds, defaults and inlets, from index 7 down to 0.
+// The descriptors of a new sequencer: names, outlets, bounds, defaults and inlets, from index
+// 7 down to 0 (outlets are made right to left).
 void params_init(sequencer* x);
 
 // The role step of "setparam": gives parameter i the role t and moves the exclusive roles

@@ -1,9 +1,11 @@
+// Note input: "record", "restore", the parameter inlets and the left inlet's numbers.
 #include "sequencer/recording.h"
 
 #include "sequencer/event_refs.h"
 #include "sequencer/event_store.h"
 #include "sequencer/follower.h"
 #include "sequencer/message_args.h"
+#include "sequencer/restore_batch.h"
 #include "sequencer/shared_mirror.h"
 #include "sequencer/transport.h"
 
@@ -11,11 +13,15 @@
 
 namespace {
 
-seq_event* add_current_event(sequencer* x) {
-    int32_t values[P_COUNT];
-    values[P_TIME] = x->record_time;
-    for (int k = P_PITCH; k < P_COUNT; ++k)
+void current_values(const sequencer* x, int32_t values[EV_COUNT]) {
+    values[EV_TIME] = x->record_time;
+    for (int k = EV_PITCH; k < EV_COUNT; ++k)
         values[k] = x->params[k].current;
+}
+
+seq_event* add_current_event(sequencer* x) {
+    int32_t values[EV_COUNT];
+    current_values(x, values);
     return sequencer_add_event(x, values);
 }
 
@@ -23,26 +29,31 @@ seq_event* add_current_event(sequencer* x) {
 void record_input(sequencer* x, int32_t d) {
     param_desc* p = x->params;
     x->record_time = clamp_to_int32(static_cast<int64_t>(x->record_time) + d);
-    if (p[P_DUR].received) {
-        // A duration came with the note: the event is complete.
-        x->cursor = add_current_event(x);
-        p[P_DUR].received = 0;
+    if (p[EV_DUR].received) {
+        // A duration came with the note: the event is complete. A saved sequence being
+        // restored gathers it, to be handed over with the others.
+        int32_t values[EV_COUNT];
+        current_values(x, values);
+        if (!restore_batch_take(x, values)) x->cursor = sequencer_add_event(x, values);
+        p[EV_DUR].received = 0;
         return;
     }
-    if (p[P_VEL].current != 0) {
+    // The events gathered so far come before this one, and a note-off may end one of them.
+    restore_batch_hand_over(x);
+    if (p[EV_VEL].current != 0) {
         // A note-on: it waits in pending_notes for its note-off to give it its duration.
         seq_event* e = add_current_event(x);
         x->cursor = e;
-        p[P_DUR].received = 0;
+        p[EV_DUR].received = 0;
         if (e) pending_append(x, e);
         return;
     }
     // A note-off ends the oldest waiting note of its pitch.
-    seq_event* e = pending_take_pitch(x, p[P_PITCH].current);
+    seq_event* e = pending_take_first_on(x, p[EV_PITCH].current);
     if (!e) return;
-    const int64_t length = static_cast<int64_t>(x->record_time) - e->v[P_TIME];
-    e->v[P_DUR] = length < 0 ? 0 : static_cast<int32_t>(length);
-    mirror_value(x, e, P_DUR);
+    const int64_t length = static_cast<int64_t>(x->record_time) - e->v[EV_TIME];
+    e->v[EV_DUR] = length < 0 ? 0 : static_cast<int32_t>(length);
+    mirror_value(x, e, EV_DUR);
 }
 
 } // namespace
@@ -58,6 +69,7 @@ void recording_restore(sequencer* x) {
     sequencer_clear(x); // its reset clears `loading` again
     x->mode = transport_mode::recording;
     x->record_time = 0;
+    restore_batch_begin(x);
 }
 
 void recording_set_current(sequencer* x, int index, vyr_long value) {
@@ -94,7 +106,7 @@ void recording_float(sequencer* x, double f) {
 
 void recording_list(sequencer* x, vyr_symbol*, long argc, vyr_atom* argv) {
     if (x->loading || argc <= 0) return;
-    const long count = argc < long{P_COUNT} ? argc : long{P_COUNT};
+    const long count = argc < long{EV_COUNT} ? argc : long{EV_COUNT};
     for (long k = count - 1; k >= 1; --k)
         if (argv[k].a_type == VYR_A_LONG)
             recording_set_current(x, static_cast<int>(k), argv[k].a_w.w_long);

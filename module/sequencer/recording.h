@@ -15,6 +15,6 @@ void recording_list(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv);
 void recording_set_current(sequencer* x, int index, vyr_long value);
 
 template <int N> void recording_in(sequencer* x, vyr_long value) {
-    static_assert(N >= 1 && N < P_COUNT);
+    static_assert(N >= 1 && N < EV_COUNT);
     recording_set_current(x, N, value);
 }

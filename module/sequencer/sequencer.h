@@ -3,22 +3,20 @@
 
 #include <cstdint>
 #include <span>
+#include <vyr/event_list_protocol.h>
 #include <vyr/vyr.h>
 
 struct event_list;
 
-enum param_index : int { P_TIME = 0, P_PITCH, P_VEL, P_DUR, P_CHAN, P_TRACK, P_X1, P_X2, P_COUNT };
-
 // One event of the sequencer: eight values in parameter order.
 struct seq_event {
-    int32_t v[P_COUNT];
+    int32_t v[EV_COUNT];
 };
 
 struct param_desc {
     vyr_symbol* name;
-    // The role in the form "setparam" takes it: 0 for none, else the role plus one (3, 4 and 5
-    // for the exclusive roles 2, 3 and 4). A saved "setparam" line that carries it as held
-    // therefore gives the role back. Read it through param_role() (params.h).
+    // The role in its setparam form (role_setparam_form, params.h): 0 for none, else the role
+    // plus one. Read it through param_role().
     int8_t role;
     void* outlet;
     int32_t lower;
@@ -46,11 +44,17 @@ struct event_ref {
 
 enum class transport_mode : uint8_t { idle = 0, playing = 3, recording = 4, following = 5 };
 
+// Which follower decides what a played note is (the "follower" attribute).
+enum class follower_kind : uint8_t { lookahead = 0, robust = 1 };
+
+struct robust_follower;
+struct restore_batch;
+
 struct sequencer {
     vyr_object ob;
     vyr_linklist* events; // seq_event records in ascending time; flag 2, the sequencer frees
     vyr_symbol* name;
-    param_desc params[P_COUNT];
+    param_desc params[EV_COUNT];
     int32_t record_time;
     seq_event* cursor;
     int32_t last_match_time;
@@ -83,23 +87,39 @@ struct sequencer {
     // output and stops when they moved.
     uint32_t events_epoch;
     uint32_t follow_epoch;
+    // Rises with every change to the events' values or membership (an edit, a "delay"): the
+    // robust follower keeps a copy of the score and makes it again when this moved.
+    uint32_t score_epoch;
     // A run of "setparam" lines for indices 0, 1, ... in order (a saved parameter block): the
     // next index expected and the roles the lines asked for (see params.cpp).
     int8_t param_run_next;
-    int8_t param_run_roles[P_COUNT];
+    int8_t param_run_roles[EV_COUNT];
     // The shared list when this sequencer created it (it frees it with itself).
     event_list* created_list;
+    // The "follower" attribute: its symbol as set, and what it names.
+    vyr_symbol* follower_name;
+    follower_kind follower;
+    // The robust follower's state, made on its first use; owned (robust_follower.h).
+    robust_follower* robust;
+    // A loader (a patch, a message-list file) is giving the sequencer its saved lines and will
+    // say when they end; meanwhile a saved sequence's events are gathered in `restoring` and
+    // handed to both lists in one go (restore_batch.h); owned.
+    uint8_t saved_lines_open;
+    restore_batch* restoring;
 };
 
 // Registers the scrivlet class with its methods (the last class ext_main registers).
 void sequencer_register_class();
 
 // Adds an event with the eight values; returns it, or null while the sequencer is adding.
-seq_event* sequencer_add_event(sequencer* x, const int32_t values[P_COUNT]);
-// Takes over events made with sysmem_newptr and already mirrored in the shared list (a file
-// read in bulk), given in time order: each goes where adding it would put it, after every
-// event of its time.
-void sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order);
+seq_event* sequencer_add_event(sequencer* x, const int32_t values[EV_COUNT]);
+// Takes over events made with sysmem_newptr (a file read in bulk), given in time order, as the
+// whole of x's list, which is empty: the list is what adding them one by one would give. All or
+// nothing: false, with the list still empty, when x holds events or without memory for the
+// list. The shared list's copies are the caller's (event_list_load).
+bool sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order);
+// Empties x's list of loaded events without freeing them, when their copies could not be made.
+void sequencer_unload_events(sequencer* x);
 // The stop-and-reset step shared by the transport, recording and clearing.
 void sequencer_reset(sequencer* x);
 // The "clear" message: reset, forget the cursor, discard all events and mute entries, and

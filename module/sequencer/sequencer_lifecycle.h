@@ -3,5 +3,6 @@
 
 #include "sequencer/sequencer.h"
 
-void* sequencer_new(vyr_symbol* name);
+// Arguments: an optional name, then "@attribute value" pairs ("@follower robust").
+void* sequencer_new(vyr_symbol* s, long argc, vyr_atom* argv);
 void sequencer_free(sequencer* x);

@@ -9,3 +9,7 @@
 void mirror_value(sequencer* x, const seq_event* e, int index);
 // Moves every event of the shared list by delta milliseconds.
 void mirror_shift(sequencer* x, int64_t delta);
+// True when nothing but x would hear of the events x adds to its shared list (which must be
+// there, and neither busy nor announcing), so that handing them over in one go, unannounced,
+// gives what adding them one by one would.
+bool alone_on_shared_list(sequencer* x);

@@ -5,12 +5,6 @@
 #include "module_globals.h"
 #include "sequencer/sequencer.h"
 
-namespace {
-
-template <typename F> vyr_method as_method(F* f) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
-}
-
 void sequencer_open(sequencer* x) {
     vyr_common_symbols* cs = g_module.common;
     if (!x->window) {
@@ -33,20 +27,6 @@ void sequencer_wclose(sequencer* x) {
     vyr_object* window = x->window;
     window_messages_forget(x);
     object_free(window);
-}
-
-} // namespace
-
-void window_messages_register(vyr_class* c) {
-    class_addmethod(c, as_method(sequencer_dblclick), "dblclick", VYR_A_CANT, 0);
-    void* methods = class_extra_lookup(c, gensym("methods"));
-    void* method = nullptr;
-    if (methods &&
-        hashtab_lookup(static_cast<vyr_hashtab*>(methods), gensym("dblclick"), &method) == 0 &&
-        method)
-        object_addattr_parse(method, "label", gensym("symbol"), 0, "Edit");
-    class_addmethod(c, as_method(sequencer_open), "open", 0);
-    class_addmethod(c, as_method(sequencer_wclose), "wclose", 0);
 }
 
 void window_messages_forget(sequencer* x) {

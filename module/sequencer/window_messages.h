@@ -5,7 +5,11 @@
 
 struct sequencer;
 
-// Adds "dblclick" (labelled "Edit" in the class's method table), "open" and "wclose".
-void window_messages_register(vyr_class* c);
+// "open": makes the editor window on first use, then shows it.
+void sequencer_open(sequencer* x);
+// "dblclick": the same as "open".
+void sequencer_dblclick(sequencer* x);
+// "wclose": closes the window and frees it.
+void sequencer_wclose(sequencer* x);
 // The sequencer's part of its window's object-freed notification: stop listening, forget it.
 void window_messages_forget(sequencer* x);

@@ -88,14 +88,14 @@ void add_paint_property(vyr_class* c, const char* attr) {
 void numbertoggle_register_class() {
     s_state = gensym("state");
     vyr_class* c =
-        class_new("numbertoggle", widget_method(numbertoggle_new), widget_method(numbertoggle_free),
+        class_new("numbertoggle", VYR_METHOD(numbertoggle_new), VYR_METHOD(numbertoggle_free),
                   sizeof(numbertoggle_box), nullptr, VYR_A_GIMME, 0);
     if (!c) return;
     jbox_initclass(c, 0);
     class_addflags(c, VYR_CLASS_FLAG_NEWDICTIONARY);
 
-    class_addmethod(c, widget_method(numbertoggle_paint), "paint", VYR_A_CANT, 0);
-    class_addmethod(c, widget_method(numbertoggle_mousedown), "mousedown", VYR_A_CANT, 0);
+    class_addmethod(c, VYR_METHOD(numbertoggle_paint), "paint", VYR_A_CANT, 0);
+    class_addmethod(c, VYR_METHOD(numbertoggle_mousedown), "mousedown", VYR_A_CANT, 0);
 
     class_addattr(c, attr_offset_new("state", gensym("long"), VYR_ATTR_FLAGS_NONE, nullptr, nullptr,
                                      offsetof(numbertoggle_box, state)));
@@ -108,7 +108,7 @@ void numbertoggle_register_class() {
     add_paint_property(c, "number");
 
     class_addattr(c, attr_offset_array_new("color", gensym("float64"), 4, VYR_ATTR_FLAGS_NONE,
-                                           nullptr, widget_method(jgraphics_attr_setrgba), 0,
+                                           nullptr, VYR_METHOD(jgraphics_attr_setrgba), 0,
                                            offsetof(numbertoggle_box, color)));
     class_attr_addattr_parse(c, "color", "default", gensym("float64"), 0, "1.0 0.0 0.0 1.0");
     add_paint_property(c, "color");

@@ -88,7 +88,7 @@ long scrollbar_oksize(scrollbar_box* x, vyr_rect* proposed) {
 }
 
 template <typename F> void add_method(vyr_class* c, F* fn, const char* name, short type) {
-    class_addmethod(c, widget_method(fn), name, type, 0);
+    class_addmethod(c, VYR_METHOD(fn), name, type, 0);
 }
 
 // Property text for one symbol: quoted, so that a label with blanks stays one symbol.
@@ -166,7 +166,7 @@ void add_attributes(vyr_class* c) {
     for (const auto& color : colors)
         class_addattr(
             c, attr_offset_array_new(color.name, gensym("float64"), 4, VYR_ATTR_FLAGS_NONE, nullptr,
-                                     widget_method(jgraphics_attr_setrgba), 0, color.offset));
+                                     VYR_METHOD(jgraphics_attr_setrgba), 0, color.offset));
     for (const auto& color : colors) {
         class_attr_addattr_parse(c, color.name, "paint", gensym("long"), 0, "1");
         add_saved(c, color.name);
@@ -187,9 +187,8 @@ void scrollbar_register_class() {
                            common->s_value,         gensym("percentage"), common->s_orientation,
                            common->s_patching_rect, common->s_getname};
 
-    vyr_class* c =
-        class_new("scrollbar", widget_method(scrollbar_new), widget_method(scrollbar_free),
-                  sizeof(scrollbar_box), nullptr, VYR_A_GIMME, 0);
+    vyr_class* c = class_new("scrollbar", VYR_METHOD(scrollbar_new), VYR_METHOD(scrollbar_free),
+                             sizeof(scrollbar_box), nullptr, VYR_A_GIMME, 0);
     if (!c) return;
     jbox_initclass(c, 0);
     class_addflags(c, VYR_CLASS_FLAG_NEWDICTIONARY);

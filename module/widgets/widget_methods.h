@@ -3,7 +3,3 @@
 #pragma once
 
 #include <vyr/vyr.h>
-
-template <typename F> vyr_method widget_method(F* fn) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(fn));
-}

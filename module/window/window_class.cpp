@@ -40,6 +40,12 @@ void intern_words() {
     w.copy = gensym("copy");
     w.paste = gensym("paste");
     w.selectall = gensym("selectall");
+    w.undo = gensym("undo");
+    w.redo = gensym("redo");
+    w.quantize = gensym("quantize");
+    w.duplicate = gensym("duplicate");
+    w.zoomfit = gensym("zoomfit");
+    w.solo = gensym("solo");
 }
 
 } // namespace
@@ -48,23 +54,33 @@ void window_register_class() {
     if (!g_module.common) g_module.common = common_symbols_gettable();
     intern_words();
 
-    vyr_class* c = class_new("scrivletwindow", as_method(window_new), as_method(window_free),
+    vyr_class* c = class_new("scrivletwindow", VYR_METHOD(window_new), VYR_METHOD(window_free),
                              sizeof(editor_window), nullptr, VYR_A_GIMME, 0);
     if (!c) return;
 
-    class_addmethod(c, as_method(window_open), "open", 0);
-    class_addmethod(c, as_method(window_notify), "notify", VYR_A_CANT, 0);
-    class_addmethod(c, as_method(window_updatecommand), "updatecommand", VYR_A_CANT, 0);
+    class_addmethod(c, VYR_METHOD(window_open), "open", 0);
+    class_addmethod(c, VYR_METHOD(window_notify), "notify", VYR_A_CANT, 0);
+    class_addmethod(c, VYR_METHOD(window_updatecommand), "updatecommand", VYR_A_CANT, 0);
 
     class_addattr(c, attr_offset_new("name", gensym("symbol"), VYR_ATTR_FLAGS_NONE, nullptr,
                                      nullptr, offsetof(editor_window, name)));
 
-    vyr_method enabler = as_method(window_command_enabled);
-    class_addcommand(c, as_method(window_cut), enabler, 0, "cut");
-    class_addcommand(c, as_method(window_copy), enabler, 0, "copy");
-    class_addcommand(c, as_method(window_paste), enabler, 0, "paste");
-    class_addcommand(c, as_method(window_clear), enabler, 0, "clr");
-    class_addcommand(c, as_method(window_selectall), enabler, 0, "selectall");
+    vyr_method enabler = VYR_METHOD(window_command_enabled);
+    class_addcommand(c, VYR_METHOD(window_cut), enabler, 0, "cut");
+    class_addcommand(c, VYR_METHOD(window_copy), enabler, 0, "copy");
+    class_addcommand(c, VYR_METHOD(window_paste), enabler, 0, "paste");
+    class_addcommand(c, VYR_METHOD(window_clear), enabler, 0, "clr");
+    class_addcommand(c, VYR_METHOD(window_selectall), enabler, 0, "selectall");
+    // The editor's own commands beyond the host's edit commands, handed on the same way.
+    class_addcommand(c, VYR_METHOD(window_editor_command<&window_words::undo>), enabler, 0, "undo");
+    class_addcommand(c, VYR_METHOD(window_editor_command<&window_words::redo>), enabler, 0, "redo");
+    class_addcommand(c, VYR_METHOD(window_editor_command<&window_words::quantize>), enabler, 0,
+                     "quantize");
+    class_addcommand(c, VYR_METHOD(window_editor_command<&window_words::duplicate>), enabler, 0,
+                     "duplicate");
+    class_addcommand(c, VYR_METHOD(window_editor_command<&window_words::zoomfit>), enabler, 0,
+                     "zoomfit");
+    class_addcommand(c, VYR_METHOD(window_editor_command<&window_words::solo>), enabler, 0, "solo");
 
     class_register(g_module.common->s_nobox, c);
     g_module.window_class = c;

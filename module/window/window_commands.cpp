@@ -4,30 +4,26 @@
 
 #include "window/window_internal.h"
 
-namespace {
-
-long forward(editor_window* x, vyr_symbol* message) {
+long window_forward(editor_window* x, vyr_symbol* message) {
     if (!x->pianoroll) return 0;
     return static_cast<long>(reinterpret_cast<intptr_t>(
         object_method_imp(x->pianoroll, message, nullptr, nullptr, nullptr, nullptr)));
 }
 
-} // namespace
-
 long window_cut(editor_window* x) {
-    return forward(x, g_window_words.cut);
+    return window_forward(x, g_window_words.cut);
 }
 long window_copy(editor_window* x) {
-    return forward(x, g_window_words.copy);
+    return window_forward(x, g_window_words.copy);
 }
 long window_paste(editor_window* x) {
-    return forward(x, g_window_words.paste);
+    return window_forward(x, g_window_words.paste);
 }
 long window_clear(editor_window* x) {
-    return forward(x, g_window_words.common->s_clear);
+    return window_forward(x, g_window_words.common->s_clear);
 }
 long window_selectall(editor_window* x) {
-    return forward(x, g_window_words.selectall);
+    return window_forward(x, g_window_words.selectall);
 }
 
 long window_command_enabled(editor_window* x, vyr_symbol* cmd, long* enabled, void* extra) {

@@ -23,18 +23,15 @@ struct window_words {
     vyr_symbol* copy;
     vyr_symbol* paste;
     vyr_symbol* selectall;
+    vyr_symbol* undo;
+    vyr_symbol* redo;
+    vyr_symbol* quantize;
+    vyr_symbol* duplicate;
+    vyr_symbol* zoomfit;
+    vyr_symbol* solo;
 };
 
 extern window_words g_window_words;
-
-// Host method pointers are one generic type; the casts go through a plain function pointer so
-// that the compiler accepts them as intended.
-template <typename F> vyr_method as_method(F* f) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
-}
-template <typename F> F* from_method(vyr_method m) {
-    return reinterpret_cast<F*>(reinterpret_cast<void (*)()>(m));
-}
 
 void window_open(editor_window* x);
 vyr_object* window_create_patcher(editor_window* x);
@@ -48,5 +45,11 @@ long window_copy(editor_window* x);
 long window_paste(editor_window* x);
 long window_clear(editor_window* x);
 long window_selectall(editor_window* x);
+// Sends the pianoroll `message` without arguments and answers its answer (0 without one).
+long window_forward(editor_window* x, vyr_symbol* message);
+// The handler of an editor command that the pianoroll takes under the command's own name.
+template <vyr_symbol* window_words::*word> long window_editor_command(editor_window* x) {
+    return window_forward(x, g_window_words.*word);
+}
 long window_command_enabled(editor_window* x, vyr_symbol* cmd, long* enabled, void* extra);
 long window_updatecommand(editor_window* x, vyr_symbol* cmd, long* enabled, void* extra);

@@ -13,7 +13,7 @@ void call_float(vyr_object* box, vyr_symbol* selector, double f) {
     if (!box) return;
     void* target = object_method_direct_getobject(box, selector);
     vyr_method m = object_method_direct_getmethod(box, selector);
-    if (target && m) from_method<float_method>(m)(target, f);
+    if (target && m) vyr_function<float_method*>(m)(target, f);
 }
 
 // The visible part of an axis as a percentage of its data, for a scroll bar's thumb: at least 1,

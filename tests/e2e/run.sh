@@ -11,6 +11,8 @@ fixtures=$(cd "$(dirname "$script")/../fixtures" 2>/dev/null && pwd)
 cd "$work"
 actual=$("$vyr" --script "$script" 2>"$work/.stderr"; echo "exit $?")
 [ -s "$work/.stderr" ] && actual="$actual"$'\n'"$(sed 's/^/stderr: /' "$work/.stderr")"
+# The scratch folder's name changes every run: it reads as WORK.
+actual=${actual//"$work"/WORK}
 if [ ! -f "$expected" ]; then
     printf '%s\n' "$actual"
     echo "no expected output: $expected" >&2

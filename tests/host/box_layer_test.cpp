@@ -1,6 +1,6 @@
 // The host's box layer: boxes made from templates, their rectangle and "oksize", defaults and
 // dictionaries, redraw requests, mouse delivery and snapshots.
-#include "box/box_data.h"
+#include "box_layer/box_data.h"
 #include "core/state.h"
 #include "host/box_pixels.h"
 

@@ -1,5 +1,6 @@
 // Clocks fire in time order (equal times in the order they were set), and deferred work runs
 // after each clock.
+#include "memory/fault_injection.h"
 #include "recorder.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +190,41 @@ TEST(Critical, RegionsAreRecursive) {
     critical_free(c);
     critical_enter(nullptr); // the host's global region
     critical_exit(nullptr);
+}
+
+// Each allocation of making clocks fails in turn: a clock is made whole (it fires) or not at
+// all, and none is left half made.
+TEST(Clocks, AClockWithoutMemoryIsNotMadeAndTakesNothing) {
+    vyr::Host host;
+    std::vector<std::string> log;
+    object_free(clock_new(nullptr, nullptr)); // the clock class is made once, beforehand
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        const long held = vyr::faults::bytes_in_use();
+        auto* t = static_cast<ticker*>(object_alloc(ticker_class()));
+        ASSERT_NE(t, nullptr);
+        t->name = "t";
+        t->log = &log;
+        vyr::faults::reset();
+        vyr::faults::fail_nth(vyr::faults::call::operator_new, n);
+        vyr_clock* clocks[3] = {};
+        for (vyr_clock*& c : clocks)
+            c = clock_new(t, vyr::as_method(tick));
+        const long failures = vyr::faults::failures();
+        vyr::faults::reset();
+        log.clear();
+        for (vyr_clock* c : clocks) {
+            if (!c) continue;
+            t->clock = c;
+            clock_delay(c, 1);
+            host.advance(1);
+        }
+        EXPECT_EQ(std::count(log.begin(), log.end(), "deferred t 1"),
+                  std::count_if(std::begin(clocks), std::end(clocks), [](auto* c) { return c; }));
+        for (vyr_clock* c : clocks)
+            object_free(c);
+        object_free(t);
+        EXPECT_EQ(vyr::faults::bytes_in_use(), held);
+        if (failures == 0) break; // making them needed fewer than n allocations
+    }
 }

@@ -1,4 +1,6 @@
 // dictionary through its C interface: insertion order and "@key values" arguments.
+#include "runtime.h"
+
 #include <vyr/vyr.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,13 @@ std::string text_of(long argc, const vyr_atom* argv) {
 
 } // namespace
 
-TEST(Dictionary, AttributeArgumentsBecomeEntriesInTheirOrder) {
+// Dictionaries are objects: making and freeing them are host calls, which need a host bound.
+class Dictionary : public testing::Test {
+  protected:
+    vyr::Host host;
+};
+
+TEST_F(Dictionary, AttributeArgumentsBecomeEntriesInTheirOrder) {
     vyr_dictionary* d = dictionary_new();
     long argc = 0;
     vyr_atom* argv = nullptr;
@@ -44,7 +52,7 @@ TEST(Dictionary, AttributeArgumentsBecomeEntriesInTheirOrder) {
     object_free(d);
 }
 
-TEST(Dictionary, StoringAKeyAgainReplacesItsAtomsInPlace) {
+TEST_F(Dictionary, StoringAKeyAgainReplacesItsAtomsInPlace) {
     vyr_dictionary* d = dictionary_new();
     vyr_atom a[2];
     atom_setlong(&a[0], 1);

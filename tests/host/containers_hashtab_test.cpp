@@ -1,4 +1,6 @@
 // hashtab through its C interface: two key spaces, replacement, and freeing of values.
+#include "runtime.h"
+
 #include <vyr/vyr.h>
 
 #include <gtest/gtest.h>
@@ -15,16 +17,20 @@ void count_free(void*) {
 }
 
 void* new_value() {
-    static vyr_class* c =
-        class_new("containers_test_value", nullptr,
-                  reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(count_free)),
-                  sizeof(vyr_object), nullptr, VYR_A_NOTHING);
+    static vyr_class* c = class_new("containers_test_value", nullptr, VYR_METHOD(count_free),
+                                    sizeof(vyr_object), nullptr, VYR_A_NOTHING);
     return object_alloc(c);
 }
 
 } // namespace
 
-TEST(Hashtab, SymbolAndIntegerKeysAreSeparateSpaces) {
+// Containers are objects: making and freeing them are host calls, which need a host bound.
+class Hashtab : public testing::Test {
+  protected:
+    vyr::Host host;
+};
+
+TEST_F(Hashtab, SymbolAndIntegerKeysAreSeparateSpaces) {
     vyr_hashtab* t = hashtab_new(VYR_HASHTAB_DEFAULT_SLOTS);
     int a = 0, b = 0, c = 0;
     vyr_symbol* s = gensym("pitch");
@@ -51,7 +57,7 @@ TEST(Hashtab, SymbolAndIntegerKeysAreSeparateSpaces) {
     object_free(t);
 }
 
-TEST(Hashtab, ManyKeysStoredAndRemovedMatchAMap) {
+TEST_F(Hashtab, ManyKeysStoredAndRemovedMatchAMap) {
     vyr_hashtab* t = hashtab_new(0);
     std::map<vyr_long, void*> model;
     std::mt19937 rng(5);
@@ -78,7 +84,7 @@ TEST(Hashtab, ManyKeysStoredAndRemovedMatchAMap) {
     object_free(t);
 }
 
-TEST(Hashtab, FreesValuesOnlyWhenAskedAndNotWhenChucked) {
+TEST_F(Hashtab, FreesValuesOnlyWhenAskedAndNotWhenChucked) {
     for (long flags : {0L, long{VYR_HASHTAB_FREEVALUES}}) {
         bool frees = flags != 0;
         vyr_hashtab* t = hashtab_new(0);

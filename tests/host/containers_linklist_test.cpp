@@ -1,4 +1,6 @@
 // linklist through its C interface: order, stability, neighbours, and who frees the items.
+#include "runtime.h"
+
 #include <vyr/vyr.h>
 
 #include <gtest/gtest.h>
@@ -25,10 +27,8 @@ void count_free(void*) {
 }
 
 vyr_class* event_class() {
-    static vyr_class* c =
-        class_new("containers_test_event", nullptr,
-                  reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(count_free)),
-                  sizeof(Event), nullptr, VYR_A_NOTHING);
+    static vyr_class* c = class_new("containers_test_event", nullptr, VYR_METHOD(count_free),
+                                    sizeof(Event), nullptr, VYR_A_NOTHING);
     return c;
 }
 
@@ -45,7 +45,13 @@ struct ListHolder {
 
 } // namespace
 
-TEST(Linklist, RandomEditsMatchAVectorModel) {
+// Containers are objects: making and freeing them are host calls, which need a host bound.
+class Linklist : public testing::Test {
+  protected:
+    vyr::Host host;
+};
+
+TEST_F(Linklist, RandomEditsMatchAVectorModel) {
     ListHolder h;
     vyr_linklist* l = h.list;
     linklist_flags(l, VYR_LINKLIST_DONTFREE);
@@ -112,7 +118,7 @@ TEST(Linklist, RandomEditsMatchAVectorModel) {
     EXPECT_EQ(last, v.back());
 }
 
-TEST(Linklist, EqualTimesKeepTheirOrderThroughInsertionAndSort) {
+TEST_F(Linklist, EqualTimesKeepTheirOrderThroughInsertionAndSort) {
     ListHolder h;
     linklist_flags(h.list, VYR_LINKLIST_DONTFREE);
     Event a{{}, 100}, b{{}, 100}, c{{}, 50}, d{{}, 100};
@@ -134,7 +140,7 @@ TEST(Linklist, EqualTimesKeepTheirOrderThroughInsertionAndSort) {
     EXPECT_EQ(order(), (std::vector<void*>{&c, &b, &d, &a}));
 }
 
-TEST(Linklist, FreesItemsUnlessItsOwnerDoes) {
+TEST_F(Linklist, FreesItemsUnlessItsOwnerDoes) {
     struct Case {
         long flags;
         int freed_by_delete, freed_by_clear, freed_by_free;
@@ -169,7 +175,7 @@ TEST(Linklist, FreesItemsUnlessItsOwnerDoes) {
     }
 }
 
-TEST(Linklist, RefusesWhatItCannotHold) {
+TEST_F(Linklist, RefusesWhatItCannotHold) {
     ListHolder h;
     linklist_flags(h.list, VYR_LINKLIST_DONTFREE);
     Event a{{}, 1};
@@ -190,7 +196,7 @@ TEST(Linklist, RefusesWhatItCannotHold) {
     EXPECT_EQ(linklist_getsize(nullptr), 0);
 }
 
-TEST(Linklist, AppendingManyCountsWhatItAppendedAndRefusesTheRest) {
+TEST_F(Linklist, AppendingManyCountsWhatItAppendedAndRefusesTheRest) {
     ListHolder h;
     linklist_flags(h.list, VYR_LINKLIST_DONTFREE);
     Event a{{}, 1}, b{{}, 2}, c{{}, 3};

@@ -1,10 +1,13 @@
 // The ordered list behind linklist, checked step by step against a plain vector.
 #include "containers/ordered_list.h"
+#include "memory/fault_injection.h"
 
 #include <gtest/gtest.h>
+#include <vyr/object.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -20,15 +23,39 @@ long key_before(void* a, void* b) {
     return static_cast<Item*>(a)->key < static_cast<Item*>(b)->key;
 }
 
+// Where a model's items come from: the list keeps items of the host's block pool in fewer bits
+// than others, and one list may hold both kinds.
+enum class Items { heap, pool, mixed };
+
 struct Model {
+    explicit Model(Items from = Items::heap) : from(from) {}
+    ~Model() {
+        for (void* b : blocks)
+            sysmem_freeptr(b);
+    }
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    Items from;
     OrderedList list;
     std::vector<void*> v;
     std::vector<std::unique_ptr<Item>> pool;
+    std::vector<void*> blocks; // of the host's block pool
     std::mt19937 rng{12345};
 
     Item* make(int key) {
-        pool.push_back(std::make_unique<Item>(Item{key}));
-        return pool.back().get();
+        const unsigned kind = from == Items::heap ? 0 : from == Items::pool ? 1 : rng() % 3;
+        Item* it = nullptr;
+        if (kind == 0) {
+            pool.push_back(std::make_unique<Item>());
+            it = pool.back().get();
+        } else {
+            blocks.push_back(sysmem_newptr(32));
+            // Kind 2: inside a pool block but not at its start.
+            it = reinterpret_cast<Item*>(static_cast<char*>(blocks.back()) + (kind == 2 ? 8 : 0));
+        }
+        it->key = key;
+        return it;
     }
     size_t pick() { return std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng); }
     int key() { return std::uniform_int_distribution<int>(0, 40)(rng); }
@@ -107,21 +134,37 @@ struct Model {
 
 } // namespace
 
-TEST(OrderedList, RandomEditsMatchAVectorModel) {
-    Model m;
-    // Grow past several levels of inner nodes, then shrink to nothing, checking as we go.
-    for (int i = 0; i < 45000; ++i) {
-        m.step();
-        if (HasFatalFailure()) return;
-        if (i % 5000 == 0) m.check_all();
+TEST(OrderedList, RandomEditsMatchAVectorModelWhereverItsItemsLie) {
+    for (Items from : {Items::heap, Items::pool, Items::mixed}) {
+        SCOPED_TRACE(static_cast<int>(from));
+        Model m(from);
+        // Grow past several levels of inner nodes, then shrink to nothing, checking as we go.
+        for (int i = 0; i < 45000; ++i) {
+            m.step();
+            if (HasFatalFailure()) return;
+            if (i % 5000 == 0) m.check_all();
+        }
+        m.phase_grow = false;
+        while (!m.v.empty()) {
+            m.step();
+            if (HasFatalFailure()) return;
+            if (m.v.size() % 997 == 0) m.check_all();
+        }
+        m.check_all();
+        // Filled again after being emptied, and cleared with the items handed back in order.
+        std::vector<void*> added;
+        for (int i = 0; i < 3000; ++i) {
+            added.push_back(m.make(i));
+            m.list.append(added.back());
+        }
+        std::vector<void*> visited;
+        m.list.clear(
+            [](void* it, void* to) { static_cast<std::vector<void*>*>(to)->push_back(it); },
+            &visited);
+        ASSERT_EQ(visited, added);
+        ASSERT_TRUE(m.list.check());
+        ASSERT_EQ(m.list.size(), 0u);
     }
-    m.phase_grow = false;
-    while (!m.v.empty()) {
-        m.step();
-        if (HasFatalFailure()) return;
-        if (m.v.size() % 997 == 0) m.check_all();
-    }
-    m.check_all();
 }
 
 TEST(OrderedList, EqualKeysKeepTheirOrderOfInsertion) {
@@ -404,5 +447,92 @@ TEST(OrderedList, AppendingManyAtOnceEndsAsAppendingOneByOne) {
         }
         EXPECT_EQ(bulk.insert_at(&pool.back(), 1), std::min<size_t>(1, bulk.size())) << c.what;
         EXPECT_TRUE(bulk.check()) << c.what;
+    }
+}
+
+// Every allocation of a run of insertions fails in turn (leaf splits, new leaves at the end,
+// inner nodes splitting up to a new root, the item map growing): the insertion that meets it
+// throws and leaves the list as it was, and the list goes on taking items.
+TEST(OrderedList, AnInsertionWithoutMemoryLeavesTheListAsItWas) {
+    constexpr size_t count = 24000;
+    std::vector<Item> pool(count);
+    std::mt19937 rng(7);
+    for (Item& it : pool)
+        it.key = int(rng() % 5000);
+    // Random places split leaves and inner nodes; items after the last key go at the end.
+    auto fill = [&](OrderedList& list, std::vector<void*>& taken) {
+        for (size_t i = 0; i < count; ++i) {
+            Item* it = &pool[i];
+            if (i % 3 == 0) it->key = 5000 + int(i);
+            try {
+                list.insert_sorted(it, key_before);
+                taken.push_back(it);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    };
+    long allocations = 0;
+    {
+        OrderedList list;
+        std::vector<void*> taken;
+        taken.reserve(count);
+        vyr::faults::reset();
+        fill(list, taken);
+        allocations = vyr::faults::calls(vyr::faults::call::operator_new);
+        vyr::faults::reset();
+    }
+    ASSERT_GT(allocations, 100);
+    for (long n = 1; n <= allocations; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        OrderedList list;
+        std::vector<void*> taken;
+        taken.reserve(count);
+        vyr::faults::reset();
+        vyr::faults::fail_nth(vyr::faults::call::operator_new, n);
+        fill(list, taken);
+        vyr::faults::reset();
+        ASSERT_TRUE(list.check());
+        // What was taken, in key order, equal keys in the order they came.
+        std::stable_sort(taken.begin(), taken.end(),
+                         [](void* a, void* b) { return key_before(a, b) != 0; });
+        std::vector<void*> got;
+        list.for_each([&](void* it) { got.push_back(it); });
+        ASSERT_EQ(got, taken);
+        ASSERT_GE(taken.size(), count - 1);
+    }
+}
+
+TEST(OrderedList, AnAppendOfManyThatRunsOutOfMemoryKeepsWhatItAppendedInOrder) {
+    // Items outside the block pool need room in the list's own table as well as in leaves;
+    // the n-th allocation of the call fails, for every n it makes.
+    std::vector<Item> items(3000);
+    std::vector<void*> held, batch;
+    for (size_t i = 0; i < items.size(); ++i)
+        (i < 300 ? held : batch).push_back(&items[i]);
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        OrderedList list;
+        list.append_many(held);
+        vyr::faults::reset();
+        vyr::faults::fail_nth(vyr::faults::call::operator_new, n);
+        bool failed = false;
+        try {
+            list.append_many(batch);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        vyr::faults::reset();
+        ASSERT_TRUE(list.check());
+        std::vector<void*> want = held;
+        want.insert(want.end(), batch.begin(), batch.begin() + long(list.size() - held.size()));
+        std::vector<void*> seen;
+        list.for_each([&](void* it) { seen.push_back(it); });
+        ASSERT_EQ(seen, want);
+        // It goes on working: the rest comes in behind.
+        list.append_many(batch);
+        ASSERT_TRUE(list.check());
+        ASSERT_EQ(list.size(), items.size());
+        ASSERT_EQ(list.at(items.size() - 1), batch.back());
+        if (!failed) break;
     }
 }

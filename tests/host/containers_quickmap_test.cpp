@@ -1,17 +1,35 @@
 // quickmap through its C interface: both directions, replacement, dropping, adding in bulk.
 #include "containers/pair_map.h"
+#include "memory/fault_injection.h"
+
+#include "runtime.h"
 
 #include <vyr/vyr.h>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
-TEST(Quickmap, FindsEachPairFromBothSidesAndReplacesEitherSide) {
+// Containers are objects: making and freeing them are host calls, which need a host bound.
+namespace {
+void free_key_blocks();
+}
+
+class Quickmap : public testing::Test {
+  protected:
+    ~Quickmap() override { free_key_blocks(); }
+    vyr::Host host;
+    // Random adds and drops over the keys (the first half as firsts, the second as seconds),
+    // checked against two maps.
+    void many_pairs_match_two_maps(const std::vector<void*>& keys);
+};
+
+TEST_F(Quickmap, FindsEachPairFromBothSidesAndReplacesEitherSide) {
     vyr_quickmap* m = quickmap_new();
     int a, b, c, d;
     quickmap_add(m, &a, &b);
@@ -67,15 +85,36 @@ struct TwoMaps {
 
 } // namespace
 
-TEST(Quickmap, ManyPairsAddedAndDroppedMatchTwoMaps) {
+TEST_F(Quickmap, ManyPairsAddedAndDroppedMatchTwoMapsWhereverTheirKeysLie) {
+    // Keys in a static array, blocks of the host's block pool (kept in fewer bits), and a mix
+    // of those with pointers inside pool blocks.
+    for (int from : {0, 1, 2}) {
+        SCOPED_TRACE(from);
+        static char chars[4000];
+        std::vector<void*> keys(4000), blocks;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const int kind = from == 2 ? int(i % 3) : from;
+            if (kind == 0) {
+                keys[i] = &chars[i];
+                continue;
+            }
+            blocks.push_back(sysmem_newptr(16));
+            keys[i] = static_cast<char*>(blocks.back()) + (kind == 2 ? 4 : 0);
+        }
+        many_pairs_match_two_maps(keys);
+        for (void* b : blocks)
+            sysmem_freeptr(b);
+    }
+}
+
+void Quickmap::many_pairs_match_two_maps(const std::vector<void*>& keys) {
     vyr_quickmap* m = quickmap_new();
-    static char keys[4000];
     TwoMaps model;
     auto& [forward, backward] = model;
     std::mt19937 rng(3);
     for (int step = 0; step < 60000; ++step) {
-        void* k1 = &keys[rng() % 2000];
-        void* k2 = &keys[2000 + rng() % 2000];
+        void* k1 = keys[rng() % 2000];
+        void* k2 = keys[2000 + rng() % 2000];
         if (rng() % 3 == 0) {
             quickmap_drop(m, k1, k2);
             model.forget(k1, k2);
@@ -87,13 +126,13 @@ TEST(Quickmap, ManyPairsAddedAndDroppedMatchTwoMaps) {
     ASSERT_EQ(quickmap_getsize(m), static_cast<long>(forward.size()));
     for (int i = 0; i < 2000; ++i) {
         void* v = nullptr;
-        auto f = forward.find(&keys[i]);
-        ASSERT_EQ(quickmap_lookup_key1(m, &keys[i], &v) == 0, f != forward.end());
+        auto f = forward.find(keys[i]);
+        ASSERT_EQ(quickmap_lookup_key1(m, keys[i], &v) == 0, f != forward.end());
         if (f != forward.end()) {
             ASSERT_EQ(v, f->second);
         }
-        auto b = backward.find(&keys[2000 + i]);
-        ASSERT_EQ(quickmap_lookup_key2(m, &keys[2000 + i], &v) == 0, b != backward.end());
+        auto b = backward.find(keys[2000 + i]);
+        ASSERT_EQ(quickmap_lookup_key2(m, keys[2000 + i], &v) == 0, b != backward.end());
         if (b != backward.end()) {
             ASSERT_EQ(v, b->second);
         }
@@ -103,10 +142,24 @@ TEST(Quickmap, ManyPairsAddedAndDroppedMatchTwoMaps) {
 
 namespace {
 
-// Keys for the batch tables: k(i) is a distinct address for each i, 0 is null.
+// Keys for the batch tables: k(i) is a distinct address for each i, 0 is null; odd ones lie in
+// a static array, even ones are blocks of the host's block pool (kept in fewer bits), made on
+// first use and freed after each test.
 char g_keys[100000];
+std::vector<void*> g_key_blocks(std::size(g_keys));
 void* k(int i) {
-    return i ? &g_keys[i] : nullptr;
+    if (i == 0) return nullptr;
+    if (i % 2) return &g_keys[i];
+    void*& b = g_key_blocks[size_t(i)];
+    if (!b) b = sysmem_newptr(16);
+    return b;
+}
+
+void free_key_blocks() {
+    for (void*& b : g_key_blocks) {
+        sysmem_freeptr(b);
+        b = nullptr;
+    }
 }
 
 struct Batch {
@@ -144,7 +197,7 @@ std::vector<std::pair<int, int>> random_pairs(size_t n, int pool, unsigned seed)
 
 } // namespace
 
-TEST(Quickmap, AddingManyPairsAtOnceEndsAsAddingThemOneByOne) {
+TEST_F(Quickmap, AddingManyPairsAtOnceEndsAsAddingThemOneByOne) {
     const std::vector<Batch> cases = {
         {"nothing into nothing", {}, {}},
         {"nothing into a map holding pairs", {{1, 2}, {3, 4}}, {}},
@@ -206,7 +259,7 @@ TEST(Quickmap, AddingManyPairsAtOnceEndsAsAddingThemOneByOne) {
 // Batches that wait, lookups that place them, batches repeating keys already placed, drops and
 // sizes before and after the placing, and clears, in a random order: every answer is that of
 // two plain maps kept by the rules of adding one pair at a time.
-TEST(Quickmap, WaitingBatchesMixedWithLookupsDropsAndClearsMatchTwoMaps) {
+TEST_F(Quickmap, WaitingBatchesMixedWithLookupsDropsAndClearsMatchTwoMaps) {
     const int pool = 3000;
     vyr_quickmap* m = quickmap_new();
     TwoMaps model;
@@ -278,7 +331,7 @@ TEST(Quickmap, WaitingBatchesMixedWithLookupsDropsAndClearsMatchTwoMaps) {
 // Large batches, into an empty map and into one already holding pairs, with many repeats or
 // few, into tables small and large (filled region by region); then the map is edited further,
 // which finds out any slot the batch left wrong.
-TEST(Quickmap, ALargeBatchWithRepeatsEndsAsOneByOneAndStaysSound) {
+TEST_F(Quickmap, ALargeBatchWithRepeatsEndsAsOneByOneAndStaysSound) {
     struct Case {
         size_t held, n;
         int pool;
@@ -322,7 +375,7 @@ TEST(Quickmap, ALargeBatchWithRepeatsEndsAsOneByOneAndStaysSound) {
 
 // Tables far past the caches are filled another way, both when growing pair by pair and when a
 // batch comes: every pair is found there as well.
-TEST(Quickmap, PairsPastTheCachesAreFoundAfterGrowingAndAfterABatch) {
+TEST_F(Quickmap, PairsPastTheCachesAreFoundAfterGrowingAndAfterABatch) {
     const size_t held = 200000, replaced = 1000, fresh = 250000;
     std::vector<char> keys(held * 2 + replaced + fresh * 2);
     auto key = [&](size_t i) { return static_cast<void*>(&keys[i]); };
@@ -356,4 +409,51 @@ TEST(Quickmap, PairsPastTheCachesAreFoundAfterGrowingAndAfterABatch) {
         ASSERT_EQ(found, u(j)) << j;
     }
     object_free(m);
+}
+
+// Every allocation of a run of adds and lookups fails in turn (the pairs growing, the tables
+// growing or being built): the call that meets it throws, and the map keeps every pair it held.
+TEST_F(Quickmap, AnAddWithoutMemoryKeepsEveryPairHeld) {
+    constexpr size_t count = 3000;
+    std::vector<int> firsts(count), seconds(count);
+    auto run = [&](vyr_quickmap* m, std::vector<size_t>& held) {
+        for (size_t i = 0; i < count; ++i) {
+            try {
+                quickmap_add(m, &firsts[i], &seconds[i]);
+                held.push_back(i);
+                // A lookup places the pairs that wait, or reads the tables.
+                quickmap_lookup_key1(m, &firsts[i], nullptr);
+            } catch (const std::bad_alloc&) {
+                // The pairs held are still found.
+                if (!held.empty()) quickmap_lookup_key1(m, &firsts[held[0]], nullptr);
+            }
+        }
+    };
+    vyr_quickmap* m = quickmap_new();
+    std::vector<size_t> held;
+    held.reserve(count);
+    vyr::faults::reset();
+    run(m, held);
+    const long allocations = vyr::faults::calls(vyr::faults::call::operator_new);
+    vyr::faults::reset();
+    object_free(m);
+    ASSERT_GT(allocations, 5);
+    for (long n = 1; n <= allocations; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+        m = quickmap_new();
+        held.clear();
+        vyr::faults::reset();
+        vyr::faults::fail_nth(vyr::faults::call::operator_new, n);
+        run(m, held);
+        vyr::faults::reset();
+        ASSERT_EQ(quickmap_getsize(m), long(held.size()));
+        for (size_t i : held) {
+            void* v = nullptr;
+            ASSERT_EQ(quickmap_lookup_key1(m, &firsts[i], &v), 0) << i;
+            ASSERT_EQ(v, &seconds[i]);
+            ASSERT_EQ(quickmap_lookup_key2(m, &seconds[i], &v), 0) << i;
+            ASSERT_EQ(v, &firsts[i]);
+        }
+        object_free(m);
+    }
 }

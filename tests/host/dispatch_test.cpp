@@ -226,10 +226,7 @@ TEST(Commands, EnablersAnswerWithTheRegisteredArgumentAndHandlersRun) {
     EXPECT_EQ(object_commandenabled(x, gensym("cut"), &enabled, nullptr), 7);
     EXPECT_EQ(enabled, 1);
     EXPECT_EQ(object_commandenabled(x, gensym("paste"), &enabled, nullptr), 0);
-    bool found = false;
-    EXPECT_EQ(vyr::object_run_command(x, gensym("cut"), &found), 102);
-    EXPECT_TRUE(found);
-    vyr::object_run_command(x, gensym("paste"), &found);
-    EXPECT_FALSE(found);
+    EXPECT_EQ(vyr::object_run_command(x, gensym("cut")).value_or(-1), 102);
+    EXPECT_EQ(vyr::object_run_command(x, gensym("paste")).error(), "recorder has no command paste");
     object_free(x);
 }

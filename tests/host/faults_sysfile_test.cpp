@@ -1,6 +1,6 @@
 // A created file appears under its name only when it is closed after every write succeeded;
 // a failed write keeps the file that was there and leaves nothing beside it.
-#include "core/fault_injection.h"
+#include "memory/fault_injection.h"
 #include "runtime.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,12 @@
 // Evaluating message lists, and patch files saved and loaded through them.
+#include "box_layer/box_data.h"
 #include "files/patcher_file.h"
 #include "runtime.h"
+#include "test_boxes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,10 +43,6 @@ void* probe_new(vyr_symbol* name) {
     return x;
 }
 
-template <typename F> vyr_method as_method(F* f) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
-}
-
 // The same box with a "save" of its own: its class line and one "hello" line.
 void* saving_probe_new(vyr_symbol* name) {
     static vyr_class* c = class_findbyname(common_symbols_gettable()->s_box, gensym("saveprobe"));
@@ -56,18 +55,35 @@ void probe_save(probe* x, vyr_binbuf* b) {
     binbuf_vinsert(b, "ssl", gensym("#X"), gensym("hello"), vyr_long(42));
 }
 
+// A box whose "save" lines do not start with its class line.
+void* headless_new(vyr_symbol* name) {
+    static vyr_class* c =
+        class_findbyname(common_symbols_gettable()->s_box, gensym("headlessprobe"));
+    auto* x = static_cast<probe*>(object_alloc(c));
+    x->name = name;
+    return x;
+}
+void headless_save(probe*, vyr_binbuf* b) {
+    binbuf_vinsert(b, "ssl", gensym("#X"), gensym("hello"), vyr_long(7));
+}
+
 void register_probe() {
     static bool done = false;
     if (done) return;
     done = true;
+    vyr_class* headless = class_new("headlessprobe", VYR_METHOD(headless_new), nullptr,
+                                    sizeof(probe), nullptr, VYR_A_DEFSYM, 0);
+    class_addmethod(headless, VYR_METHOD(headless_save), "save", VYR_A_CANT, 0);
+    class_register(common_symbols_gettable()->s_box, headless);
     for (const char* name : {"evalprobe", "saveprobe"}) {
         bool saving = name[0] == 's';
-        vyr_class* c = class_new(name, saving ? as_method(saving_probe_new) : as_method(probe_new),
-                                 nullptr, sizeof(probe), nullptr, VYR_A_DEFSYM, 0);
-        class_addmethod(c, as_method(probe_hear), "hello", VYR_A_GIMME, 0);
-        class_addmethod(c, as_method(probe_hear), "list", VYR_A_GIMME, 0);
-        class_addmethod(c, as_method(probe_int), "int", VYR_A_LONG, 0);
-        if (saving) class_addmethod(c, as_method(probe_save), "save", VYR_A_CANT, 0);
+        vyr_class* c =
+            class_new(name, saving ? VYR_METHOD(saving_probe_new) : VYR_METHOD(probe_new), nullptr,
+                      sizeof(probe), nullptr, VYR_A_DEFSYM, 0);
+        class_addmethod(c, VYR_METHOD(probe_hear), "hello", VYR_A_GIMME, 0);
+        class_addmethod(c, VYR_METHOD(probe_hear), "list", VYR_A_GIMME, 0);
+        class_addmethod(c, VYR_METHOD(probe_int), "int", VYR_A_LONG, 0);
+        if (saving) class_addmethod(c, VYR_METHOD(probe_save), "save", VYR_A_CANT, 0);
         class_register(common_symbols_gettable()->s_box, c);
     }
 }
@@ -102,8 +118,7 @@ struct EvalTest : ::testing::Test {
 } // namespace
 
 TEST_F(EvalTest, MessagesGoToTheObjectBoundToTheirFirstWord) {
-    vyr_object* p = vyr::patcher_create_box(host.top_patcher(), gensym("a"), gensym("evalprobe"),
-                                            vyr::parse_atoms("alpha"), nullptr);
+    vyr_object* p = vyr::testing::make_box(host.top_patcher(), "a", "evalprobe", "alpha");
     ASSERT_NE(p, nullptr);
     gensym("alpha-bound")->s_thing = p;
     eval("alpha-bound hello 1 x, 7; alpha-bound 1 2; nobody hello; 5 hello;");
@@ -127,15 +142,18 @@ TEST_F(EvalTest, HashNCreatesAnObjectThatTheHashXLinesReachAndRestoresHashX) {
 
 TEST_F(EvalTest, APatchSavesAndLoadsBoxesArgumentsNamesAndConnections) {
     vyr_object* top = host.top_patcher();
-    vyr_object* a = vyr::patcher_create_box(top, gensym("src"), gensym("evalprobe"),
-                                            vyr::parse_atoms("first"), nullptr);
-    vyr_object* b = vyr::patcher_create_box(top, gensym("dst"), gensym("evalprobe"),
-                                            vyr::parse_atoms("second"), nullptr);
-    ASSERT_EQ(vyr::patcher_connect(a, 0, b, 0), "");
+    vyr_object* a =
+        vyr::testing::make_box(top, "src", "evalprobe", "first @patching_rect 5 6 70 22");
+    // The constructor never sees the place: the host keeps it.
+    vyr_object* b =
+        vyr::testing::make_box(top, "dst", "evalprobe", "second @patching_rect 5 50.5 80 20");
+    ASSERT_EQ(vyr::patcher_connect(a, 0, b, 0).error(), "");
     std::string path = (dir / "p.vyrpatch").string();
     ASSERT_EQ(vyr::files::save_patch(path), "");
-    EXPECT_EQ(slurp(path), "#P vyrpatch 1;\n#N evalprobe first @varname src;\n"
-                           "#N evalprobe second @varname dst;\n#P connect src 0 dst 0;\n");
+    EXPECT_EQ(slurp(path),
+              "#P vyrpatch 1;\n#N evalprobe first @varname src @patching_rect 5 6 70 22;\n"
+              "#N evalprobe second @varname dst @patching_rect 5 50.5 80 20;\n"
+              "#P connect src 0 dst 0;\n");
 
     vyr::Host other;
     vyr::ConsoleCapture other_console(other);
@@ -144,18 +162,23 @@ TEST_F(EvalTest, APatchSavesAndLoadsBoxesArgumentsNamesAndConnections) {
     vyr_object* dst = vyr::patcher_find_box(other.top_patcher(), gensym("dst"));
     ASSERT_TRUE(src && dst);
     EXPECT_EQ(reinterpret_cast<probe*>(dst)->name, gensym("second"));
+    const std::optional<vyr_rect> place = vyr::box::place_of(dst);
+    ASSERT_TRUE(place);
+    EXPECT_EQ((std::array{place->x, place->y, place->width, place->height}),
+              (std::array{5.0, 50.5, 80.0, 20.0}));
     outlet_int(vyr::object_outlet(src, 0), 3);
     EXPECT_EQ(heard(), (std::vector<std::string>{"second int 3"}));
     EXPECT_TRUE(other_console.take().empty());
 }
 
 TEST_F(EvalTest, ABoxWithASaveAppendsItsLinesAndGetsThemBackOnLoading) {
-    ASSERT_NE(vyr::patcher_create_box(host.top_patcher(), gensym("keeper"), gensym("saveprobe"),
-                                      vyr::parse_atoms("kept"), nullptr),
+    ASSERT_NE(vyr::testing::make_box(host.top_patcher(), "keeper", "saveprobe",
+                                     "kept @patching_rect 1 2 3 4"),
               nullptr);
     std::string path = (dir / "s.vyrpatch").string();
     ASSERT_EQ(vyr::files::save_patch(path), "");
-    EXPECT_EQ(slurp(path), "#P vyrpatch 1;\n#N saveprobe kept @varname keeper;\n#X hello 42;\n");
+    EXPECT_EQ(slurp(path), "#P vyrpatch 1;\n#N saveprobe kept @varname keeper @patching_rect 1 2 3 "
+                           "4;\n#X hello 42;\n");
     vyr::Host other;
     ASSERT_EQ(vyr::files::load_patch(path), "");
     EXPECT_EQ(heard(), (std::vector<std::string>{"kept hello 42"}));
@@ -164,19 +187,35 @@ TEST_F(EvalTest, ABoxWithASaveAppendsItsLinesAndGetsThemBackOnLoading) {
 TEST_F(EvalTest, APatchRefusesEveryLineThatIsNotABoxItsSavedLinesOrAConnection) {
     std::string path = (dir / "bad.vyrpatch").string();
     std::ofstream(path) << "#P vyrpatch 1;\n#X hello early;\n#N saveprobe b @varname b;\n"
-                           "#X hello own;\nb hello direct;\n#P quit;\n#X hello late;\n"
+                           "#X hello own;\n#X hello twice, hello stolen;\nb hello direct;\n"
+                           "#P quit;\n#X hello late;\n"
                            "#P connect b 0 nobody 0;\n#N evalprobe c @varname c;\n#X hello c;\n";
     ASSERT_EQ(vyr::files::load_patch(path), "");
     EXPECT_EQ(heard(), (std::vector<std::string>{"b hello own"}));
     std::vector<std::string> lines = console.take();
-    ASSERT_EQ(lines.size(), 6u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "error: " + path + ":2: refused: no box for this line");
-    EXPECT_EQ(lines[1], "error: " + path +
-                            ":5: refused: a patch holds boxes, their saved lines and connections "
+    EXPECT_EQ(lines[1], "error: " + path + ":5: refused: a saved line holds a comma");
+    EXPECT_EQ(lines[2], "error: " + path +
+                            ":6: refused: a patch holds boxes, their saved lines and connections "
                             "only");
-    EXPECT_EQ(lines[4], "error: " + path + ":8: no box named nobody");
-    EXPECT_EQ(lines[5], "error: " + path + ":10: refused: box c saves no lines of its own");
+    EXPECT_EQ(lines[5], "error: " + path + ":9: no box named nobody");
+    EXPECT_EQ(lines[6], "error: " + path + ":11: refused: box c saves no lines of its own");
 
     std::ofstream(dir / "nohead.vyrpatch") << "#N evalprobe x;\n";
     EXPECT_NE(vyr::files::load_patch((dir / "nohead.vyrpatch").string()), "");
+}
+
+TEST_F(EvalTest, ABoxWhoseSavedLinesDoNotStartWithItsClassIsSavedByClass) {
+    vyr_object* box = vyr::testing::make_box(host.top_patcher(), "h", "headlessprobe");
+    ASSERT_NE(box, nullptr);
+    console.take();
+    const std::filesystem::path path = dir / "headless.vyrpatch";
+    ASSERT_EQ(vyr::files::save_patch(path.string()), "");
+    const std::string text = slurp(path);
+    EXPECT_NE(text.find("#N headlessprobe @varname h @patching_rect"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hello"), std::string::npos) << text;
+    std::vector<std::string> lines = console.take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("box h: its saved lines do not start with"), std::string::npos);
 }

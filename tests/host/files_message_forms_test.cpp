@@ -94,6 +94,39 @@ TEST(MessageText, ReadsHandWrittenTextAndRefusesAnUnterminatedQuote) {
     expect_same(kept, {{S("kept")}});
 }
 
+TEST(MessageText, NumbersOfEveryLengthReadAsTheirWordWhateverEndsThem) {
+    // Short runs of digits are read eight bytes at a time: every length, sign, following
+    // character and place in the text (near its end fewer than eight bytes are left) must read
+    // as the word itself would.
+    const std::string digits = "98765432109876543210";
+    for (size_t length = 1; length <= digits.size(); ++length)
+        for (const char* sign : {"", "-"})
+            for (const char* after : {"", " 7", ";", ",", "x", "\xff", ".5", "9"})
+                for (const char* tail : {"", " 1 2 3 4 5 6 7 8;"}) {
+                    const std::string word = sign + digits.substr(0, length) + after;
+                    const std::string text = word + tail;
+                    const std::string whole = word.substr(0, word.find_first_of(" ;,"));
+                    vyr_atom expected{};
+                    vyr_long integer = 0;
+                    double real = 0;
+                    switch (vyr::files::classify_word(whole, &integer, &real)) {
+                    case vyr::files::word_kind::integer:
+                        expected = L(integer);
+                        break;
+                    case vyr::files::word_kind::real:
+                        expected = F(real);
+                        break;
+                    default:
+                        expected = S(whole.c_str());
+                    }
+                    std::vector<message> out;
+                    ASSERT_TRUE(vyr::files::messages_from_text(text, out)) << text;
+                    ASSERT_FALSE(out.empty()) << text;
+                    ASSERT_FALSE(out[0].empty()) << text;
+                    EXPECT_TRUE(same_atom(out[0][0], expected)) << text;
+                }
+}
+
 TEST(MessageBinary, EveryAtomRoundTripsExactly) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(vyr::files::messages_to_binary(tricky_messages(), bytes));

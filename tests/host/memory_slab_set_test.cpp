@@ -1,6 +1,6 @@
 // The slab pool's sets of slab numbers: the lowest and highest member must stay right across
 // the whole range, also where members lie in different summary words and the set empties.
-#include "core/slab_set.h"
+#include "memory/slab_set.h"
 
 #include <gtest/gtest.h>
 

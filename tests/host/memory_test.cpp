@@ -1,6 +1,6 @@
 // The host's memory calls: zeroed blocks of every size, resizing, freeing from any thread,
 // the counts fault injection keeps, and the address order a refill after a clear gets.
-#include "core/fault_injection.h"
+#include "memory/fault_injection.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,13 @@ constexpr bool kPool = true;
 #endif
 #else
 constexpr bool kPool = true;
+#endif
+
+// ThreadSanitizer keeps its shadow memory under the process's data limit as well.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
 #endif
 
 bool all_zero(const void* p, long size) {
@@ -571,6 +578,7 @@ TEST(MemoryBatch, BatchesOnManyThreadsAtOnceNeverShareABlock) {
 // Forks: the memory limit it sets is the child's alone.
 TEST(MemoryBatchDeathTest, AHugeBatchThatMemoryCannotHoldStopsCleanly) {
     if (!kPool) GTEST_SKIP() << "AddressSanitizer's allocator ends the process when it runs out";
+    if (kThreadSanitizer) GTEST_SKIP() << "ThreadSanitizer ends the process at the data limit";
     const auto run = [] {
         const long n = 4'000'000; // 256 MB of blocks, allowed 64 MB more than the process has
         std::vector<void*> out(size_t(n), kUntouched);

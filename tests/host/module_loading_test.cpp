@@ -13,8 +13,8 @@
 TEST(ModuleLoading, ExtMainRunsOnceWithTheFilesBaseNameAsClassWord) {
     vyr::Host host;
     vyr::ConsoleCapture console(host);
-    ASSERT_EQ(host.load_module(VYR_TEST_MODULE), "");
-    ASSERT_EQ(host.load_module(VYR_TEST_MODULE), "");
+    ASSERT_EQ(host.load_module(VYR_TEST_MODULE).error(), "");
+    ASSERT_EQ(host.load_module(VYR_TEST_MODULE).error(), "");
     void* handle = dlopen(VYR_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(handle, nullptr);
     auto calls = reinterpret_cast<long (*)()>(dlsym(handle, "testmodule_ext_main_calls"));
@@ -36,18 +36,18 @@ TEST(ModuleLoading, ExtMainRunsOnceWithTheFilesBaseNameAsClassWord) {
 
 TEST(ModuleLoading, AMissingFileOrEntryPointIsAClearError) {
     vyr::Host host;
-    EXPECT_EQ(host.load_module("/no/such/dir/thing.so"),
+    EXPECT_EQ(host.load_module("/no/such/dir/thing.so").error(),
               "/no/such/dir/thing.so: no such module file");
     // A shared library without ext_main: the host library itself.
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&gensym), &info), 0);
     std::string lib = info.dli_fname;
-    EXPECT_EQ(host.load_module(lib), lib + ": no ext_main entry point");
+    EXPECT_EQ(host.load_module(lib).error(), lib + ": no ext_main entry point");
     // A file that is not a library at all.
     auto path = std::filesystem::temp_directory_path() /
                 ("vyr_not_a_module_" + std::to_string(getpid()) + ".so");
     std::ofstream(path) << "not a library\n";
-    std::string error = host.load_module(path.string());
+    std::string error = host.load_module(path.string()).error();
     EXPECT_TRUE(error.starts_with(path.string() + ": cannot load: ")) << error;
     std::filesystem::remove(path);
 }

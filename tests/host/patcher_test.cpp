@@ -1,5 +1,6 @@
 // The top patcher: boxes by name in creation order; freeing a box or the patcher cleans up.
 #include "recorder.h"
+#include "test_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,17 @@ TEST(Patcher, HoldsBoxesByNameInCreationOrder) {
     vyr_object* top = host.top_patcher();
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(object_classname(top), gensym("patcher"));
-    std::string error;
-    vyr_object* a = vyr::patcher_create_box(top, gensym("a"), gensym("print"), {}, &error);
-    vyr_object* b = vyr::patcher_create_box(top, gensym("b"), gensym("delay"), {}, &error);
-    ASSERT_TRUE(a && b) << error;
+    vyr_object* a = vyr::testing::make_box(top, "a", "print");
+    vyr_object* b = vyr::testing::make_box(top, "b", "delay");
+    ASSERT_TRUE(a && b);
     EXPECT_EQ(vyr::patcher_boxes(top), (std::vector<vyr_object*>{a, b}));
     EXPECT_EQ(vyr::patcher_find_box(top, gensym("b")), b);
     EXPECT_EQ(vyr::box_name(b), gensym("b"));
     EXPECT_EQ(vyr::box_patcher(b), top);
-    EXPECT_EQ(vyr::patcher_create_box(top, gensym("a"), gensym("print"), {}, &error), nullptr);
-    EXPECT_EQ(error, "a: name already used");
-    EXPECT_EQ(vyr::patcher_create_box(top, gensym("c"), gensym("nothing"), {}, &error), nullptr);
-    EXPECT_EQ(error, "nothing: no such class");
+    EXPECT_EQ(vyr::patcher_create_box(top, gensym("a"), gensym("print"), {}).error(),
+              "a: name already used");
+    EXPECT_EQ(vyr::patcher_create_box(top, gensym("c"), gensym("nothing"), {}).error(),
+              "nothing: no such class");
     object_free(a);
     EXPECT_EQ(vyr::patcher_boxes(top), std::vector<vyr_object*>{b});
     EXPECT_EQ(vyr::patcher_find_box(top, gensym("a")), nullptr);

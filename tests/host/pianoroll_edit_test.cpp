@@ -19,19 +19,40 @@ class PianorollEdit : public PianorollTest {
     }
 };
 
-TEST_F(PianorollEdit, DraggedNoteMovesWhenReleased) {
+TEST_F(PianorollEdit, DraggedNoteMovesWhenReleasedToTheNearestGridLine) {
     mouse(MouseKind::down, at(500, 64));
-    mouse(MouseKind::drag, {at(500, 64).x + 30, at(500, 64).y - 16});
+    mouse(MouseKind::drag, {at(500, 64).x + 32, at(500, 64).y - 16});
     EXPECT_EQ(events()[0], "500 64 90 400 1 1"); // nothing moves until the release
-    mouse(MouseKind::up, {at(500, 64).x + 30, at(500, 64).y - 16});
-    EXPECT_EQ(events(), (std::vector<std::string>{"800 66 90 400 1 1", "1000 67 80 400 2 2"}));
+    mouse(MouseKind::up, {at(500, 64).x + 32, at(500, 64).y - 16});
+    // 820 ms lands on the grid line at 875.
+    EXPECT_EQ(events(), (std::vector<std::string>{"875 66 90 400 1 1", "1000 67 80 400 2 2"}));
     ASSERT_EQ(selections.size(), 2u);
-    EXPECT_EQ(selections[1], "800 66 90 400 1 1 0 0");
+    EXPECT_EQ(selections[1], "875 66 90 400 1 1 0 0");
     // The sequencer follows the list.
     h.take_console();
     h.send(seq, "dump");
     EXPECT_EQ(h.console()[1],
-              "scrivlet: EVENT time:800 pit:66 vel:90 dur:400 chan:1 track:1 x1:0 x2:0");
+              "scrivlet: EVENT time:875 pit:66 vel:90 dur:400 chan:1 track:1 x1:0 x2:0");
+}
+
+TEST_F(PianorollEdit, AltOrNoGridLeavesTheDragWhereItIs) {
+    struct Case {
+        double grid;
+        long modifiers;
+        const char* moved;
+    };
+    const Case cases[] = {
+        {125, 8, "820 64 90 400 1 1"}, {0, 0, "820 64 90 400 1 1"}, {100, 0, "800 64 90 400 1 1"}};
+    for (const Case& c : cases) {
+        object_attr_setfloat(roll, gensym("grid"), c.grid);
+        const vyr_pt grab = at(500, 64), to = {grab.x + 32, grab.y};
+        mouse(MouseKind::down, grab, c.modifiers);
+        mouse(MouseKind::drag, to, c.modifiers);
+        mouse(MouseKind::up, to, c.modifiers);
+        EXPECT_EQ(events()[0], c.moved) << c.grid;
+        command("undo");
+        EXPECT_EQ(events()[0], "500 64 90 400 1 1");
+    }
 }
 
 TEST_F(PianorollEdit, DragStaysWithinTimeZeroAndThePitchRange) {
@@ -44,13 +65,17 @@ TEST_F(PianorollEdit, DragStaysWithinTimeZeroAndThePitchRange) {
 TEST_F(PianorollEdit, DoubleClickOnEmptyPlaceAddsANoteTheSequencerAdopts) {
     object_attr_setlong(roll, gensym("new_event_track"), 4);
     double_click(spot(2000, 70));
-    EXPECT_EQ(events().back(), "2000 70 100 150 1 5");
+    // On the grid line before the click, one grid step long.
+    EXPECT_EQ(events().back(), "2000 70 100 125 1 5");
     ASSERT_FALSE(selections.empty());
-    EXPECT_EQ(selections.back(), "2000 70 100 150 1 5 0 0");
+    EXPECT_EQ(selections.back(), "2000 70 100 125 1 5 0 0");
     h.take_console();
     h.send(seq, "dump");
     EXPECT_EQ(h.console()[3],
-              "scrivlet: EVENT time:2000 pit:70 vel:100 dur:150 chan:1 track:5 x1:0 x2:0");
+              "scrivlet: EVENT time:2000 pit:70 vel:100 dur:125 chan:1 track:5 x1:0 x2:0");
+    object_attr_setfloat(roll, gensym("grid"), 0);
+    double_click(spot(2345, 72));
+    EXPECT_EQ(events().back(), "2345 72 100 150 1 5");
 }
 
 TEST_F(PianorollEdit, DoubleClickOnANoteAddsNothing) {
@@ -64,7 +89,8 @@ TEST_F(PianorollEdit, CommandsAreEnabledByWhatThereIsToActOn) {
         long before_selection, with_selection, after_copy_and_clear;
     };
     const Case cases[] = {{"cut", 0, 1, 0},   {"copy", 0, 1, 0},      {"clr", 0, 1, 0},
-                          {"paste", 0, 0, 1}, {"selectall", 1, 1, 1}, {"undo", 0, 0, 0}};
+                          {"paste", 0, 0, 1}, {"selectall", 1, 1, 1}, {"undo", 0, 0, 1},
+                          {"redo", 0, 0, 0},  {"quantize", 0, 1, 0},  {"duplicate", 0, 1, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(enabled(c.command), c.before_selection) << c.command;
     click(at(500, 64));
@@ -80,7 +106,7 @@ TEST_F(PianorollEdit, CutRemovesTheSelectionAndPastePutsItAtTheLastClick) {
     command("selectall");
     command("cut");
     EXPECT_TRUE(events().empty());
-    click(spot(3000, 40)); // an empty place
+    click(spot(3000, 50)); // an empty place
     command("paste");
     EXPECT_EQ(events(), (std::vector<std::string>{"3000 64 90 400 1 1", "3500 67 80 400 2 2"}));
     EXPECT_EQ(selections.back(), "3000 64 90 400 1 1 0 0");

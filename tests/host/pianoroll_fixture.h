@@ -1,16 +1,22 @@
 // A pianoroll box bound to a real sequencer's shared list, for the pianoroll's tests: a host
-// with the module loaded, a sequencer "melody", a pianoroll of 400 by 200 at zoom 1 (10 ms per
-// pixel, 8 pixels per semitone, the top edge at pitch 96), and a listener on the box.
+// with the module loaded, a sequencer "melody", a pianoroll of 400 by 456 at zoom 1 (10 ms per
+// pixel, 8 pixels per semitone; below the 16-pixel ruler a roll of 400 pixels from pitch 96
+// down to 46, then the 40-pixel velocity lane), and a listener on the box.
 #pragma once
 
-#include "box/box_data.h"
+#include "box_layer/box_data.h"
+#include "box_pixels.h"
 #include "module/module_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 class PianorollTest : public ::testing::Test {
   protected:
@@ -23,7 +29,7 @@ class PianorollTest : public ::testing::Test {
         ASSERT_EQ(h.load_error(), "");
         seq = h.make_box("scrivlet", "melody");
         ASSERT_NE(seq, nullptr);
-        roll = h.make_box("pianoroll", "@name melody @patching_rect 0. 0. 400. 200.");
+        roll = h.make_box("pianoroll", "@name melody @patching_rect 0. 0. 400. 456.");
         ASSERT_NE(roll, nullptr);
         h.host().drain();
         heard = &h.listen_to(roll);
@@ -62,14 +68,46 @@ class PianorollTest : public ::testing::Test {
         return out;
     }
 
-    // Where a note of that time and pitch is drawn (a little inside its start), box-local.
+    // The sequencer's own events, in its order, in the form of events(): it follows the list.
+    std::vector<std::string> sequencer_events() {
+        h.take_console();
+        h.send(seq, "dump");
+        std::vector<std::string> out;
+        for (const std::string& line : h.take_console()) {
+            if (line.find("completed -- dumping internal") != std::string::npos) break;
+            long v[6];
+            if (std::sscanf(line.c_str(),
+                            "scrivlet: EVENT time:%ld pit:%ld vel:%ld dur:%ld chan:%ld track:%ld",
+                            &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+                continue;
+            std::string text;
+            for (int k = 0; k < 6; ++k)
+                text += (k ? " " : "") + std::to_string(v[k]);
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    // The list's event of that start and pitch, or null.
+    void* find(double time, double pitch) {
+        using find_fn = void* (*)(void*, const double*, const double*);
+        return harness::module_harness::method<find_fn>(list(), "find")(list(), &time, &pitch);
+    }
+
+    // Where a note of that time and pitch is drawn (inside its start, past the edge that
+    // resizes it), box-local.
     static vyr_pt at(double time, double pitch) {
-        return {time / 10.0 + 2, (96 - pitch - 1) * 8 + 4};
+        return {time / 10.0 + 6, ruler + (96 - pitch - 1) * 8 + 4};
     }
     // The point of exactly that time, in the row of that pitch.
     static vyr_pt spot(double time, double pitch) {
-        return {time / 10.0, (96 - pitch - 1) * 8 + 4};
+        return {time / 10.0, ruler + (96 - pitch - 1) * 8 + 4};
     }
+    // The point of the velocity lane at that time where a bar of that velocity ends.
+    static vyr_pt lane(double time, double velocity) {
+        return {time / 10.0 + 1, 454 - velocity / 127 * 36};
+    }
+    static constexpr double ruler = 16;
 
     void mouse(vyr::box::MouseKind kind, vyr_pt pt, long modifiers = 0) {
         ASSERT_EQ(vyr::box::deliver_mouse(roll, kind, pt, modifiers), "");
@@ -85,6 +123,14 @@ class PianorollTest : public ::testing::Test {
         mouse(vyr::box::MouseKind::up, pt);
         object_method_imp(roll, gensym("dblclick"), nullptr, nullptr, nullptr, nullptr);
         h.host().drain();
+    }
+    // A key as the window hands it to the box; true when the box took it.
+    bool key(const char* name, long modifiers = 0) {
+        using key_fn = long (*)(void*, void*, const char*, long, const char*);
+        auto fn = harness::module_harness::method<key_fn>(roll, "key");
+        const bool taken = fn(roll, nullptr, name, modifiers, "") != 0;
+        h.host().drain();
+        return taken;
     }
     void command(const char* name) {
         object_method_imp(roll, gensym(name), nullptr, nullptr, nullptr, nullptr);
@@ -106,6 +152,17 @@ class PianorollTest : public ::testing::Test {
                 line += (k ? " " : "") + std::to_string(static_cast<long>(atom_getfloat(&a[k])));
             selections.push_back(line);
         };
+    }
+
+    // The box as it paints itself now.
+    box_pixels::image picture() {
+        const std::string path = (std::filesystem::temp_directory_path() /
+                                  ("pianoroll_test_" + std::to_string(getpid()) + ".png"))
+                                     .string();
+        EXPECT_EQ(vyr::box::snapshot_box(roll, path), "");
+        box_pixels::image img(path);
+        std::filesystem::remove(path);
+        return img;
     }
 
     std::vector<float> pair(const char* name) {

@@ -119,8 +119,8 @@ TEST_F(PianorollSelection, PositionFollowsThePointer) {
         const auto* a = static_cast<const vyr_atom*>(n.data);
         positions.emplace_back(atom_getfloat(&a[0]), atom_getfloat(&a[1]));
     };
-    mouse(MouseKind::move, {100, 4});
-    mouse(MouseKind::move, {250, 100});
+    mouse(MouseKind::move, {100, ruler + 4});
+    mouse(MouseKind::move, {250, ruler + 100});
     ASSERT_EQ(positions.size(), 2u);
     EXPECT_DOUBLE_EQ(positions[0].first, 1000);
     EXPECT_DOUBLE_EQ(positions[0].second, 95);

@@ -1,3 +1,4 @@
+// A test class that records every message and notification it gets.
 #include "recorder.h"
 
 namespace vyr::testing {

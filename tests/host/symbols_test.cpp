@@ -1,4 +1,5 @@
-// Symbols are interned names; the common table holds the host's words.
+// Symbols are interned names; the common table holds the words the host itself uses.
+#include "recorder.h"
 #include "runtime.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,27 @@ TEST(Symbols, UniqueSymbolsAreFreshEvenWhenTheirNameWasTakenBefore) {
     EXPECT_EQ(second->s_name[0], 'u');
 }
 
-TEST(Symbols, TheCommonTableHoldsTheHostsWords) {
+TEST(Symbols, TheCommonWordsAreTheOnesTheHostSendsAndLooksUp) {
+    vyr::Host host;
     vyr_common_symbols* k = common_symbols_gettable();
     ASSERT_EQ(k, common_symbols_gettable());
-    EXPECT_EQ(k->s_box, gensym("box"));
-    EXPECT_EQ(k->s_empty, gensym(""));
-    EXPECT_EQ(k->s_globalsymbol_binding, gensym("globalsymbol_binding"));
-    EXPECT_EQ(k->s_attr_modified, gensym("attr_modified"));
-    EXPECT_EQ(k->s_getcommandenabled, gensym("getcommandenabled"));
+    EXPECT_STREQ(k->s_empty->s_name, "");
+    vyr::testing::recorder_class();
+    EXPECT_NE(class_findbyname(k->s_box, gensym("recorder")), nullptr);
+    EXPECT_EQ(object_classname(host.top_patcher()), k->s_patcher);
+    // A listener hears an attribute set and its source's end by these words, and a message
+    // sent by a common word reaches the method of that name.
+    std::vector<std::string> log;
+    vyr::testing::recorder* listener = vyr::testing::make_recorder(&log);
+    vyr::testing::recorder* source = vyr::testing::make_recorder(nullptr);
+    object_attach_byptr_register(listener, source, k->s_box);
+    object_attr_setlong(source, gensym("number"), 3);
+    object_free(source);
+    object_method_typed(listener, k->s_bang, 0, nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       std::string("notify recorder ") + k->s_attr_modified->s_name + " number",
+                       std::string("notify recorder ") + k->s_free->s_name, k->s_bang->s_name}));
+    object_free(listener);
 }
 
 TEST(Text, SnprintfZeroAlwaysTerminatesAndReturnsWhatItWrote) {

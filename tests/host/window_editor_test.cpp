@@ -3,6 +3,7 @@
 // picture of the window show the change.
 #include "box_pixels.h"
 #include "module/module_harness.h"
+#include "roll_place.h"
 #include "window/window.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +57,17 @@ class Editor : public ::testing::Test {
     }
 };
 
-// The pianoroll lies at 0, 40; at zoom 0.875 a pixel is 80/7 ms and a semitone 7 pixels, and
-// pitches 30 to 96 are in view (the top edge at 96).
-constexpr double row_y(double pitch) {
-    return 40 + (96 - pitch - 1) * 7 + 3;
-}
-
 TEST_F(Editor, TypedPitchMovesTheSelectedNoteInTheSequenceAndThePicture) {
     const box_pixels::image before = picture();
     ASSERT_TRUE(before.ok());
     EXPECT_EQ(before.width(), 920);
     EXPECT_EQ(before.height(), 540);
-    const int x = 60, y64 = static_cast<int>(row_y(64)), y70 = static_cast<int>(row_y(70));
+    // The pianoroll lies at 0, 40 and opens showing the whole note.
+    vyr_object* roll = vyr::patcher_find_box(vyr::window::front_window(), gensym("pianoroll"));
+    ASSERT_NE(roll, nullptr);
+    const int x = static_cast<int>(roll_place(roll, 690, 64).x);
+    const int y64 = static_cast<int>(40 + roll_place(roll, 690, 64).y);
+    const int y70 = static_cast<int>(40 + roll_place(roll, 690, 70).y);
     EXPECT_LT(before.at(x, y64).g, 0.3); // the dark red of track 1
     EXPECT_GT(before.at(x, y70).g, 0.8); // the grid's light row
 
@@ -84,6 +84,23 @@ TEST_F(Editor, TypedPitchMovesTheSelectedNoteInTheSequenceAndThePicture) {
     EXPECT_GT(after.at(x, y64).g, 0.8);
     EXPECT_LT(after.at(x, y70).g, 0.6);
     EXPECT_GT(after.at(x, y70).r, 0.5);
+}
+
+TEST_F(Editor, ThePointerShowsTheResizeCursorAtANotesEdges) {
+    vyr_object* w = vyr::window::front_window();
+    vyr_object* roll = vyr::patcher_find_box(w, gensym("pianoroll"));
+    ASSERT_NE(roll, nullptr);
+    auto cursor_at = [&](double time) {
+        const vyr_pt p = roll_place(roll, time, 64);
+        EXPECT_EQ(vyr::window::mouse(w, vyr::window::MouseKind::move, {p.x, 40 + p.y}, 0), "");
+        vyr_symbol* c = object_attr_getsym(vyr::window::window_view(w), gensym("cursor"));
+        return std::string(c ? c->s_name : "");
+    };
+    // The note runs from 500 to 1000 ms, some 750 pixels wide in the fitted view.
+    EXPECT_EQ(cursor_at(750), "arrow");
+    EXPECT_EQ(cursor_at(999), "resize_x");
+    EXPECT_EQ(cursor_at(501), "resize_x");
+    EXPECT_EQ(cursor_at(1200), "arrow");
 }
 
 TEST_F(Editor, EditCommandsReachThePianorollThroughTheWindow) {

@@ -2,8 +2,8 @@
 // test's own ("windowprobe") that records the pointer events it receives.
 #pragma once
 
-#include "boxes/box_look.h"
 #include "runtime.h"
+#include "standard_boxes/box_look.h"
 #include "window/window.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ template <int Kind> void probe_event(probe_box* x, vyr_object*, vyr_pt pt, long)
 
 inline void register_probe() {
     if (probe_class()) return;
-    using vyr::boxes::as_method;
+    using vyr::as_method;
     vyr_class* c = class_new("windowprobe", as_method(probe_new), as_method(probe_free),
                              sizeof(probe_box), nullptr, VYR_A_GIMME, 0);
     jbox_initclass(c, 0);

@@ -93,8 +93,10 @@ TEST_F(WindowInput, TypingGoesToTheNumberBoxOfThatId) {
         sysmem_freeptr(argv);
     }
     EXPECT_EQ(vyr::window::type_into(patcher, "edit_pitch", "loud"), "edit_pitch refused 'loud'");
-    EXPECT_EQ(vyr::window::type_into(patcher, "nothing", "1"), "no box nothing");
-    EXPECT_EQ(vyr::window::type_into(patcher, "front", "1"), "front does not take typing");
+    EXPECT_EQ(vyr::window::type_into(patcher, "nothing", "1"),
+              "no box nothing; the boxes that take typing: edit_pitch");
+    EXPECT_EQ(vyr::window::type_into(patcher, "front", "1"),
+              "front does not take typing; the boxes that take typing: edit_pitch");
 }
 
 // The owner of the view answers the edit commands: "copy" is enabled, "paste" is not.
@@ -114,7 +116,7 @@ long owner_enabled(menu_owner*, vyr_symbol* cmd, long*, void*) {
 }
 
 TEST_F(WindowInput, EditCommandsGoToTheViewsOwnerWhenEnabled) {
-    using vyr::boxes::as_method;
+    using vyr::as_method;
     static vyr_class* c = [] {
         vyr_class* k = class_new("windowmenuowner", nullptr, nullptr, sizeof(menu_owner), nullptr,
                                  VYR_A_NOTHING);
@@ -129,7 +131,8 @@ TEST_F(WindowInput, EditCommandsGoToTheViewsOwnerWhenEnabled) {
     EXPECT_EQ(vyr::window::command_enabled(patcher, "cut"), 0);
     EXPECT_EQ(vyr::window::choose_command(patcher, "copy"), "");
     EXPECT_EQ(vyr::window::choose_command(patcher, "paste"), "");
-    EXPECT_EQ(vyr::window::choose_command(patcher, "undo"), "unknown command 'undo'");
+    EXPECT_EQ(vyr::window::choose_command(patcher, "transmogrify"),
+              "unknown command 'transmogrify'");
     EXPECT_EQ(owner->copies, 1);
     EXPECT_EQ(owner->pastes, 0);
     object_free(owner);

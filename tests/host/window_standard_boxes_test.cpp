@@ -1,8 +1,9 @@
 // The standard boxes of the window templates: number, flonum, message and panel.
-#include "boxes/box_look.h"
-#include "boxes/standard_boxes.h"
 #include "module/module_harness.h"
 #include "runtime.h"
+#include "standard_boxes/box_look.h"
+#include "standard_boxes/standard_boxes.h"
+#include "test_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ class StandardBoxes : public ::testing::Test {
     long made = 0;
 
     vyr_object* make(const char* cls, const std::string& args) {
-        std::string error;
-        const std::string name = "b" + std::to_string(++made);
-        vyr_object* b = vyr::patcher_create_box(host.top_patcher(), gensym(name.c_str()),
-                                                gensym(cls), vyr::parse_atoms(args), &error);
-        EXPECT_NE(b, nullptr) << error;
-        return b;
+        return vyr::testing::make_box(host.top_patcher(), "b" + std::to_string(++made), cls, args);
     }
     static vyr_atom value(vyr_object* b) {
         long argc = 0;
@@ -40,7 +36,7 @@ class StandardBoxes : public ::testing::Test {
         return atom_getfloat(&a);
     }
     static vyr_err type(vyr_object* b, const char* text) {
-        auto fn = vyr::boxes::as_function<vyr::boxes::typed_entry_fn>(
+        auto fn = vyr_function<vyr::boxes::typed_entry_fn>(
             object_method_direct_getmethod(b, gensym(vyr::boxes::typed_entry_method)));
         return fn ? fn(b, text) : VYR_ERR_GENERIC;
     }
@@ -52,7 +48,7 @@ class StandardBoxes : public ::testing::Test {
 TEST_F(StandardBoxes, NumberKeepsIntegersWithinItsLimitsAndSendsThem) {
     vyr_object* a = make("number", "@minimum 1 @maximum 32");
     vyr_object* b = make("number", "");
-    ASSERT_EQ(vyr::patcher_connect(a, 0, b, 0), "");
+    ASSERT_EQ(vyr::patcher_connect(a, 0, b, 0).error(), "");
     struct Case {
         const char* message;
         long shown;

@@ -5,7 +5,7 @@
 // (its events in time order and mirrored by its shared list, nothing left loading).
 #include "sequencer_fixture.h"
 
-#include "../../host/core/fault_injection.h"
+#include "../../host/memory/fault_injection.h"
 
 #include <cmath>
 #include <filesystem>
@@ -97,7 +97,7 @@ class BadMessages : public SequencerTest {
     void expect_sound(sequencer* x, const std::string& where) {
         std::vector<values> own = events(x);
         for (size_t k = 1; k < own.size(); ++k)
-            EXPECT_LE(own[k - 1][P_TIME], own[k][P_TIME]) << where << ": events out of order";
+            EXPECT_LE(own[k - 1][EV_TIME], own[k][EV_TIME]) << where << ": events out of order";
         EXPECT_EQ(own, shared(x)) << where << ": the shared list does not mirror the sequencer";
         EXPECT_EQ(x->loading, 0) << where;
     }

@@ -14,7 +14,7 @@
 #include "module_harness.h"
 
 struct image {
-    double v[LE_COUNT];
+    double v[EV_COUNT];
 };
 
 // An event image in parameter order: time, pitch, duration first, the rest with plain values.

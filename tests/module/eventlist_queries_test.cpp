@@ -88,7 +88,7 @@ TEST_F(EventListTest, FindAndRegionAgreeWithAWalkOverEveryEvent) {
     }
     // Lengthen and shorten a few, as the pianoroll would.
     for (int i = 0; i < 20; ++i)
-        modify_value(id_of(at(random() % 400)), LE_DUR, random() % 3000);
+        modify_value(id_of(at(random() % 400)), EV_DUR, random() % 3000);
     std::vector<list_event*> all;
     for (unsigned long i = 0; list_event* r = at(i); ++i)
         all.push_back(r);
@@ -98,7 +98,7 @@ TEST_F(EventListTest, FindAndRegionAgreeWithAWalkOverEveryEvent) {
         std::vector<void*> expected;
         void* first = nullptr;
         for (list_event* r : all) {
-            double t = r->v[LE_TIME], end = t + r->v[LE_DUR], p = std::trunc(r->v[LE_PITCH]);
+            double t = r->v[EV_TIME], end = t + r->v[EV_DUR], p = std::trunc(r->v[EV_PITCH]);
             if (t <= e && end > s && lo <= p && p <= hi) expected.push_back(id_of(r));
             if (!first && t <= s && s < end && p == lo) first = id_of(r);
         }
@@ -117,7 +117,7 @@ TEST_F(EventListTest, RemovingOrShorteningTheLongestNoteNarrowsLaterQueries) {
     remove(longest);
     EXPECT_TRUE(region(50000, 50000, 0, 127).empty());
     EXPECT_EQ(list->longest_duration, 5000);
-    modify_value(next, LE_DUR, 200);
+    modify_value(next, EV_DUR, 200);
     EXPECT_EQ(region(100, 100, 62, 62), std::vector<void*>{next});
     EXPECT_EQ(find(250, 64), id_of(at(1)));
     EXPECT_EQ(list->longest_duration, 300);

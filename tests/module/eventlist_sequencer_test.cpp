@@ -14,9 +14,9 @@ class EventListWithSequencer : public EventListTest {
         EventListTest::SetUp();
         static int serial = 0;
         std::string seq_name = "seqlist" + std::to_string(++serial);
-        std::string error;
-        seq = h.make_box("scrivlet", seq_name, &error);
-        ASSERT_NE(seq, nullptr) << error;
+        vyr::Result<vyr_object*> made = h.try_make_box("scrivlet", seq_name);
+        ASSERT_TRUE(made) << made.error();
+        seq = *made;
         list = reinterpret_cast<event_list*>(harness::module_harness::bound(seq_name.c_str()));
         ASSERT_NE(list, nullptr);
         heard = &h.listen_to(list);
@@ -50,7 +50,7 @@ TEST_F(EventListWithSequencer, ACompleteEventIsAnnouncedWithItsIdAndKeepsItsValu
     EXPECT_EQ(id_of(at(0)), id);
     image mirrored = copy(id);
     image expected = note(100, 62, 150, 90, 2, 1, 0, 0);
-    EXPECT_TRUE(std::equal(mirrored.v, mirrored.v + LE_COUNT, expected.v));
+    EXPECT_TRUE(std::equal(mirrored.v, mirrored.v + EV_COUNT, expected.v));
     EXPECT_EQ(sequencer_events(),
               std::vector<std::string>{
                   "scrivlet: EVENT time:100 pit:62 vel:90 dur:150 chan:2 track:1 x1:0 x2:0"});
@@ -62,7 +62,7 @@ TEST_F(EventListWithSequencer, APendingCloneIsAdoptedByTheSequencersNewEvent) {
     ASSERT_NE(*slot, nullptr);
     EXPECT_EQ(size(), 1);
     EXPECT_EQ(id_of(at(0)), *slot);
-    EXPECT_EQ(copy(*slot).v[LE_TIME], 700);
+    EXPECT_EQ(copy(*slot).v[EV_TIME], 700);
     // Not the placeholder values the sequencer made its event with.
     EXPECT_EQ(sequencer_events(),
               std::vector<std::string>{
@@ -77,7 +77,7 @@ TEST_F(EventListWithSequencer, AnAdoptedHangingCloneIsCompletedLaterWithoutANewE
     void* got = nullptr;
     ASSERT_EQ(hanging(60, &got), 0);
     EXPECT_EQ(got, *slot);
-    ASSERT_EQ(modify_value(got, LE_DUR, 480), 0);
+    ASSERT_EQ(modify_value(got, EV_DUR, 480), 0);
     EXPECT_EQ(size(), 1);
     EXPECT_EQ(sequencer_events(),
               std::vector<std::string>{
@@ -107,7 +107,7 @@ TEST_F(EventListWithSequencer, AnEventAddedWhileTheListIsBusyGetsNoMirror) {
             h.send(seq, "list 10 61 100 150");
         }
     };
-    ASSERT_EQ(modify_value(id, LE_VEL, 90), 0);
+    ASSERT_EQ(modify_value(id, EV_VEL, 90), 0);
     EXPECT_EQ(size(), 1);
     EXPECT_EQ(sequencer_events().size(), 2u);
     EXPECT_EQ(list->busy, 0);
@@ -119,9 +119,9 @@ TEST_F(EventListWithSequencer, TheSequencersOwnChangesReachTheListSilently) {
     void* id = id_of(at(0));
     heard->clear();
     h.send(seq, "list 500 60 0"); // its note-off, 500 later
-    EXPECT_EQ(copy(id).v[LE_DUR], 500);
+    EXPECT_EQ(copy(id).v[EV_DUR], 500);
     h.send(seq, "delay 1000");
-    EXPECT_EQ(copy(id).v[LE_TIME], 1000);
+    EXPECT_EQ(copy(id).v[EV_TIME], 1000);
     EXPECT_TRUE(heard->notes.empty());
 }
 

@@ -4,7 +4,7 @@
 namespace {
 
 std::vector<double> values(const image& im) {
-    return {im.v, im.v + LE_COUNT};
+    return {im.v, im.v + EV_COUNT};
 }
 
 TEST_F(EventListTest, IsBoundUnderItsNameUntilFreed) {
@@ -50,7 +50,7 @@ TEST_F(EventListTest, RefusesClonesItCannotKeepSafely) {
     ASSERT_NE(id, nullptr);
     heard->clear();
     image bad = note(0, 60, 100);
-    bad.v[LE_VEL] = std::nan("");
+    bad.v[EV_VEL] = std::nan("");
     EXPECT_EQ(clone(bad, new_slot()), -1);                           // not a number
     EXPECT_EQ(clone(note(0, 60, 100), nullptr), -1);                 // nowhere to put the id
     EXPECT_EQ(clone(note(7, 61, 100), static_cast<void**>(id)), -1); // the slot names an event
@@ -112,14 +112,14 @@ TEST_F(EventListTest, ListenerCallingBackDuringAnnouncementIsIgnored) {
         once = true;
         clone_rc = clone(note(1, 61, 100), new_slot());
         remove_rc = remove(existing);
-        edit_rc = modify_value(existing, LE_PITCH, 70);
+        edit_rc = modify_value(existing, EV_PITCH, 70);
     };
     ASSERT_NE(add(note(2, 62, 100)), nullptr);
-    EXPECT_EQ(clone_rc, -1);
-    EXPECT_EQ(remove_rc, 0);
-    EXPECT_EQ(edit_rc, 0);
+    EXPECT_EQ(clone_rc, EVENT_LIST_FAILED);
+    EXPECT_EQ(remove_rc, EVENT_LIST_IGNORED);
+    EXPECT_EQ(edit_rc, EVENT_LIST_IGNORED);
     EXPECT_EQ(size(), 2);
-    EXPECT_EQ(copy(existing).v[LE_PITCH], 60);
+    EXPECT_EQ(copy(existing).v[EV_PITCH], 60);
     EXPECT_EQ(heard->count("event.remove") + heard->count("event.modify"), 0);
     EXPECT_EQ(list->busy, 0);
 }
@@ -137,25 +137,39 @@ TEST_F(EventListTest, RemovalAnnouncesWhileTheEventIsStillNamedThenForgetsIt) {
     EXPECT_EQ(heard->notes[0].data, id);
     EXPECT_EQ(copy_during, 0);
     EXPECT_EQ(copy_result(id), -1);
-    EXPECT_EQ(modify_value(id, LE_VEL, 1), -1);
+    EXPECT_EQ(modify_value(id, EV_VEL, 1), -1);
     EXPECT_EQ(order(), std::vector<void*>{kept});
 
     heard->clear();
-    EXPECT_EQ(remove(id), 0); // no longer known: nothing happens
-    EXPECT_EQ(remove(nullptr), 0);
+    EXPECT_EQ(remove(id), EVENT_LIST_FAILED); // no longer known: nothing happens
+    EXPECT_EQ(remove(nullptr), EVENT_LIST_FAILED);
     EXPECT_TRUE(heard->notes.empty());
 }
 
 TEST_F(EventListTest, RemovingAHangingNoteForgetsItsHangingEntryEvenAfterAPitchEdit) {
     void* plain = add(note(0, 60, hanging_duration));
     void* edited = add(note(10, 64, hanging_duration));
-    ASSERT_EQ(modify_value(edited, LE_PITCH, 65), 0);
+    ASSERT_EQ(modify_value(edited, EV_PITCH, 65), 0);
     remove(plain);
     remove(edited);
     void* slot = nullptr;
     EXPECT_EQ(hanging(60, &slot), -1);
     EXPECT_EQ(hanging(64, &slot), -1);
     EXPECT_EQ(hanging(65, &slot), -1);
+}
+
+TEST_F(EventListTest, AHangingNoteWhosePitchWasEditedTwiceIsCompletedUnderItsFirstPitch) {
+    void* edited = add(note(10, 64, hanging_duration));
+    ASSERT_EQ(modify_value(edited, EV_PITCH, 65), 0);
+    ASSERT_EQ(modify_value(edited, EV_PITCH, 66), 0);
+    void* slot = nullptr;
+    EXPECT_EQ(hanging(65, &slot), -1);
+    EXPECT_EQ(hanging(66, &slot), -1);
+    ASSERT_EQ(hanging(64, &slot), 0);
+    EXPECT_EQ(slot, edited);
+    EXPECT_EQ(hanging(64, &slot), -1);
+    remove(edited); // no hanging entry left to forget
+    EXPECT_EQ(size(), 0);
 }
 
 TEST_F(EventListTest, ClearForgetsEventsIdentitiesAndHangingNotesAndAnnounces) {
@@ -213,7 +227,7 @@ TEST_F(EventListTest, TruncateDropsPitchFractionsSilently) {
     void* id = add(note(0, 60.9, 100));
     heard->clear();
     h.send(&list->ob, "truncate");
-    EXPECT_EQ(copy(id).v[LE_PITCH], 60);
+    EXPECT_EQ(copy(id).v[EV_PITCH], 60);
     EXPECT_TRUE(heard->notes.empty());
 }
 

@@ -33,13 +33,41 @@ TEST_F(FilesTest, ReadThroughTheDialogTakesTheChosenFileAndItsHalfMillisecondFla
 TEST_F(FilesTest, ReadOfAMissingNameIsAnError) {
     run("read nothing.mid");
     EXPECT_EQ(h.take_console(),
-              (std::vector<std::string>{"scrivlet: error: can't find nothing.mid"}));
+              (std::vector<std::string>{"scrivlet: error: can't find nothing.mid (searched " +
+                                        searched_folder() + ")"}));
 }
 
 TEST_F(FilesTest, WriteWithANameWritesMidiWhateverTheExtension) {
     record({"0 60 100 500 1 1"});
     run("write song.txt");
     EXPECT_EQ(get("song.txt").at(0), 'M');
+}
+
+TEST_F(FilesTest, AGivenNamesExtensionTellsItsTypeBeforeItsContent) {
+    record({"0 50 60 100"});
+    put_text("broken.MID", "#N scrivlet x;\n#X 0 60 100 500 1 1 0 0;\n");
+    put_text("notes.smf", "MThx");
+    put_text("notes.vyrb", "#N scrivlet x;\n");
+    put_text("list.dat", "#N scrivlet x;\n#X restore;\n#X 0 62 100 500 1 1 0 0;\n#X stop;\n");
+    put("song.txt", smf(0, 96, {track(cat({note(0, 64, 96), eot}))}));
+    const struct {
+        const char* message;
+        std::vector<std::string> console;
+        int32_t pitch; // of the first event afterwards
+    } cases[] = {
+        {"read broken.MID", {"scrivlet: error: broken.MID: bad midi file"}, 50},
+        {"read notes.smf", {"scrivlet: error: notes.smf: bad midi file"}, 50},
+        {"read notes.vyrb", {"scrivlet: error: can't read notes.vyrb"}, 50},
+        {"read list.dat", {}, 62},
+        {"read song.txt", {}, 64},
+    };
+    for (const auto& c : cases) {
+        h.take_console();
+        run(c.message);
+        EXPECT_EQ(h.take_console(), c.console) << c.message;
+        ASSERT_FALSE(events().empty()) << c.message;
+        EXPECT_EQ(events()[0][EV_PITCH], c.pitch) << c.message;
+    }
 }
 
 TEST_F(FilesTest, WriteWithoutANameOffersUntitledAndTheTextTypeWritesTheMessageList) {

@@ -1,8 +1,9 @@
-// A sequencer in a host whose default folder is a fresh directory, with helpers to build
-// MIDI files byte by byte and to read back what the sequencer wrote.
+// A sequencer in a host whose default folder is a fresh directory, with helpers to put files
+// there and to read back what the sequencer wrote.
 #pragma once
 
 #include "sequencer_fixture.h"
+#include "smf_bytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,48 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
-
-using bytes = std::vector<uint8_t>;
-
-// A chunk: its four-letter type, its length (the byte count unless given) and its bytes.
-inline bytes chunk(const char* type, const bytes& body, long length = -1) {
-    bytes out(type, type + 4);
-    uint32_t n = length < 0 ? uint32_t(body.size()) : uint32_t(length);
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(uint8_t(n >> s));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-inline bytes track(const bytes& events) {
-    return chunk("MTrk", events);
-}
-
-// A header of format, track count 1 and division, then the chunks.
-inline bytes smf(int format, uint16_t division, std::initializer_list<bytes> chunks) {
-    bytes out = chunk("MThd", {0, uint8_t(format), 0, uint8_t(chunks.size()),
-                               uint8_t(division >> 8), uint8_t(division)});
-    for (const bytes& c : chunks)
-        out.insert(out.end(), c.begin(), c.end());
-    return out;
-}
-
-inline const bytes eot = {0x00, 0xFF, 0x2F, 0x00};
-
-// A variable-length quantity: 7 bits a byte, the high bit set on all but the last.
-inline bytes vlq(uint32_t v) {
-    bytes out{uint8_t(v & 0x7F)};
-    while (v >>= 7)
-        out.insert(out.begin(), uint8_t(0x80 | (v & 0x7F)));
-    return out;
-}
-
-inline bytes cat(std::initializer_list<bytes> parts) {
-    bytes out;
-    for (const bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 class FilesTest : public SequencerTest {
   protected:
@@ -65,6 +24,12 @@ class FilesTest : public SequencerTest {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         h.host().set_default_folder(dir.string());
+    }
+    // The default folder as the host names it when it lists the folders it searched.
+    std::string searched_folder() const {
+        std::string d = dir.lexically_normal().string();
+        if (d.size() > 1 && d.back() == '/') d.pop_back();
+        return d;
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -161,7 +161,7 @@ TEST_F(FilesTest, RolesSurviveASaveAndRestore) {
     sequencer* other = make("other");
     send_to(other, "read roles.txt");
     h.host().drain();
-    for (int k = 0; k < P_COUNT; ++k)
+    for (int k = 0; k < EV_COUNT; ++k)
         EXPECT_EQ(other->params[k].role, seq->params[k].role) << k;
     EXPECT_EQ(other->role2_holder, seq->role2_holder);
     EXPECT_EQ(other->role3_holder, seq->role3_holder);

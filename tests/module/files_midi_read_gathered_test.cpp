@@ -1,8 +1,8 @@
 // A file read while nobody else hears the shared list is gathered and handed over at the end;
 // with another listener it is added note by note. Both must leave the same sequence.
-#include "files_fixture.h"
+#include "gathered_fixture.h"
 
-#include "../../host/core/fault_injection.h"
+#include "../../host/memory/fault_injection.h"
 
 #include <algorithm>
 #include <random>
@@ -11,12 +11,12 @@ namespace {
 
 // Tracks of random notes over a few pitches, so that notes of one pitch overlap, end in later
 // tracks, start at equal times in several tracks, end before they start, or never end.
-bytes tangled_file(unsigned seed, int tracks) {
+bytes tangled_file(unsigned seed, int tracks, int least_messages = 20) {
     std::mt19937 random(seed);
     std::vector<bytes> chunks;
     for (int t = 0; t < tracks; ++t) {
         bytes body;
-        const int messages = 20 + int(random() % 40);
+        const int messages = least_messages + int(random() % 40);
         for (int m = 0; m < messages; ++m) {
             const uint32_t delta = random() % 3 == 0 ? 0 : uint32_t(random() % 200);
             const auto pitch = uint8_t(60 + random() % 4);
@@ -48,52 +48,25 @@ bytes tangled_file(unsigned seed, int tracks) {
 
 } // namespace
 
-class GatheredReadTest : public FilesTest {
+class GatheredReadTest : public GatheredTest {
   protected:
-    // Everything a later step could tell apart: both lists in order, which list record names
-    // which event, the cursor, and the order in which hanging notes would now be ended.
-    struct outcome {
-        std::vector<values> events, shared;
-        std::vector<long> identities, hanging;
-        long cursor = -2;
-        int32_t record_time = 0;
-        bool operator==(const outcome&) const = default;
-    };
-
-    template <typename F> F method(const char* name) {
-        vyr_method m = object_method_direct_getmethod(seq->shared_list, gensym(name));
-        return reinterpret_cast<F>(reinterpret_cast<void (*)()>(m));
-    }
-
     outcome read_and_observe(const bytes& file) {
-        EXPECT_TRUE(read_midi(file).empty());
-        outcome o;
-        o.events = events();
-        o.shared = shared();
-        auto getid = method<event_list_getid_fn>("getid");
-        for (long i = 0; i < long(o.shared.size()); ++i) {
-            auto* r =
-                static_cast<list_event*>(linklist_getindex(seq->shared_list->ordered_events, i));
-            o.identities.push_back(linklist_objptr2index(seq->events, getid(seq->shared_list, r)));
-        }
-        o.cursor = seq->cursor ? linklist_objptr2index(seq->events, seq->cursor) : -1;
-        o.record_time = seq->record_time;
-        auto gethangingnote = method<event_list_gethangingnote_fn>("gethangingnote");
-        for (long pitch = 60; pitch < 64; ++pitch) {
-            void* slot = nullptr;
-            while (gethangingnote(seq->shared_list, pitch, &slot) == 0)
-                o.hanging.push_back(linklist_objptr2index(seq->events, slot));
-            o.hanging.push_back(-1);
-        }
+        const std::vector<std::string> console = read_midi(file);
+        outcome o = observe(seq);
+        o.console = console;
         return o;
     }
 };
 
 TEST_F(GatheredReadTest, GivesWhatAddingNoteByNoteGives) {
-    for (unsigned seed = 1; seed <= 12; ++seed) {
-        const bytes file = tangled_file(seed, 1 + int(seed % 5));
+    // Seeds past 12: files long enough to be handed over in several batches, in one track (in
+    // time order) and in three.
+    for (unsigned seed = 1; seed <= 14; ++seed) {
+        const bytes file = tangled_file(
+            seed, seed <= 12 ? 1 + int(seed % 5) : 1 + 2 * int(seed % 2), seed <= 12 ? 20 : 30000);
         const outcome gathered = read_and_observe(file);
         ASSERT_FALSE(gathered.events.empty());
+        EXPECT_TRUE(gathered.console.empty()) << "seed " << seed;
 
         // Another listener of the shared list makes the reader add note by note.
         vyr_linklist* listener = linklist_new();
@@ -117,31 +90,25 @@ TEST_F(GatheredReadTest, AFileThatEndsInsideATrackKeepsItsNotesInTimeOrder) {
     object_detach_byptr(listener, seq->shared_list);
     object_free(listener);
     EXPECT_EQ(gathered, one_by_one);
+    ASSERT_EQ(gathered.console.size(), 1u);
+    EXPECT_EQ(gathered.console[0].rfind("scrivlet: error: in.mid: file ends early: ", 0), 0u);
 }
 
-TEST_F(GatheredReadTest, WithoutMemoryForEveryEventItKeepsAConsistentPartAndSaysSo) {
+TEST_F(GatheredReadTest, WithoutMemoryForEveryEventAtOnceItAddsThemNoteByNote) {
     const bytes file = tangled_file(7, 4);
-    const size_t notes = read_and_observe(file).events.size();
+    const outcome whole = read_and_observe(file);
+    const size_t notes = whole.events.size();
     ASSERT_GT(notes, 20u);
-    // The k-th block fails: among the events (k <= notes) or among the list's records.
+    // The k-th block fails: among the events (k <= notes) or among the list's records. Either
+    // way the notes go in one by one instead, and give what adding them so always gives: the
+    // same events, identities, cursor and hanging notes.
     for (size_t k : {size_t(1), size_t(5), notes, notes + 1, notes + 7}) {
-        put("in.mid", file);
-        h.take_console();
         vyr::faults::reset();
         vyr::faults::fail_nth(vyr::faults::call::sysmem_newptr, long(k));
-        run("read in.mid");
+        const outcome o = read_and_observe(file);
+        EXPECT_EQ(vyr::faults::failures(), 1) << "k " << k;
         vyr::faults::reset();
-        const std::vector<std::string> console = h.take_console();
-        ASSERT_EQ(console.size(), 1u) << "k " << k;
-        EXPECT_NE(console[0].find("out of memory"), std::string::npos) << console[0];
-        const std::vector<values> kept = events();
-        EXPECT_EQ(kept, shared()) << "k " << k;
-        EXPECT_LT(kept.size(), notes) << "k " << k;
-        EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
-                                   [](const values& a, const values& b) { return a[0] < b[0]; }));
-        if (seq->cursor) {
-            EXPECT_GE(linklist_objptr2index(seq->events, seq->cursor), 0);
-        }
+        EXPECT_EQ(o, whole) << "k " << k;
     }
 }
 

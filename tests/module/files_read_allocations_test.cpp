@@ -4,7 +4,7 @@
 // every byte back.
 #include "files_fixture.h"
 
-#include "../../host/core/fault_injection.h"
+#include "../../host/memory/fault_injection.h"
 
 namespace {
 

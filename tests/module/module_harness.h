@@ -92,18 +92,15 @@ class listener {
         static bool done = false;
         if (done) return;
         done = true;
-        vyr_class* c = class_new(class_name, as_method(&listener::make), nullptr,
+        vyr_class* c = class_new(class_name, VYR_METHOD(&listener::make), nullptr,
                                  sizeof(listener_record), nullptr, VYR_A_NOTHING);
-        class_addmethod(c, as_method(&listener::notify), "notify", VYR_A_CANT, VYR_A_NOTHING);
+        class_addmethod(c, VYR_METHOD(&listener::notify), "notify", VYR_A_CANT, VYR_A_NOTHING);
         class_register(common_symbols_gettable()->s_nobox, c);
     }
 
   private:
     listener_record* record_ = nullptr;
 
-    static vyr_method as_method(auto fn) {
-        return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(fn));
-    }
     static void* make() {
         static vyr_class* c =
             class_findbyname(common_symbols_gettable()->s_nobox, gensym(class_name));
@@ -125,7 +122,7 @@ class module_harness {
   public:
     module_harness() : host_(std::make_unique<vyr::Host>()) {
         capture_ = std::make_unique<vyr::ConsoleCapture>(*host_);
-        load_error_ = host_->load_module(VYR_MODULE);
+        load_error_ = host_->load_module(VYR_MODULE).error();
         listener::register_class();
     }
     ~module_harness() {
@@ -148,16 +145,16 @@ class module_harness {
     std::vector<std::string> take_console() { return capture_->take(); }
 
     // A box of the top patcher, of class `classname`, made from `args` (atoms as text), as a
-    // patcher line would make it. Null when it could not be made (the reason in *error).
-    vyr_object* make_box(const char* classname, const std::string& args = "",
-                         std::string* error = nullptr) {
+    // patcher line would make it, or why it could not be made.
+    vyr::Result<vyr_object*> try_make_box(const char* classname, const std::string& args = "") {
         std::vector<vyr_atom> atoms = vyr::parse_atoms(args);
-        std::string why;
         std::string box_name = "harnessbox" + std::to_string(++boxes_made_);
-        vyr_object* box = vyr::patcher_create_box(host_->top_patcher(), gensym(box_name.c_str()),
-                                                  gensym(classname), atoms, &why);
-        if (error) *error = why;
-        return box;
+        return vyr::patcher_create_box(host_->top_patcher(), gensym(box_name.c_str()),
+                                       gensym(classname), atoms);
+    }
+    // The same, null when it could not be made.
+    vyr_object* make_box(const char* classname, const std::string& args = "") {
+        return try_make_box(classname, args).value_or(nullptr);
     }
 
     // An object of the non-box namespace (a shared list, a window), freed with the harness
@@ -193,8 +190,7 @@ class module_harness {
 
     // A direct call of an internal method, cast to the signature its documentation gives.
     template <class Fn> static Fn method(void* x, const char* name) {
-        return reinterpret_cast<Fn>(
-            reinterpret_cast<void (*)()>(object_method_direct_getmethod(x, gensym(name))));
+        return vyr_function<Fn>(object_method_direct_getmethod(x, gensym(name)));
     }
 
   private:

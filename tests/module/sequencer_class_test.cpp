@@ -1,46 +1,41 @@
-// The scrivlet class as registered: shared handlers, the hidden "name" attribute, the marks.
-#include "sequencer_fixture.h"
+// The scrivlet class as users reach it: messages that share a handler answer alike, and every
+// inlet and outlet carries its parameter.
+#include "files_fixture.h"
 
-using SequencerClass = SequencerTest;
+using SequencerClass = FilesTest;
 
-TEST_F(SequencerClass, BangAndNextReachTheSameHandlerAsDoImportAndRead) {
-    auto method = [&](const char* name) {
-        return object_method_direct_getmethod(seq, gensym(name));
-    };
-    ASSERT_NE(method("next"), nullptr);
-    EXPECT_EQ(method("bang"), method("next"));
-    if (method("import")) {
-        EXPECT_EQ(method("read"), method("import"));
+TEST_F(SequencerClass, BangAndNextEachStepToTheNextEvent) {
+    record({"0 60 100 100", "250 62 100 100", "250 64 100 100"});
+    send("start");
+    played();
+    std::vector<std::string> steps;
+    for (const char* message : {"bang", "next", "bang"}) {
+        send(message);
+        for (const std::string& token : played())
+            if (token.find('/') != std::string::npos) steps.push_back(message + (" " + token));
     }
+    EXPECT_EQ(steps, (std::vector<std::string>{"bang 60/100/100/1/1/0/0", "next 62/100/100/1/1/0/0",
+                                               "bang 64/100/100/1/1/0/0"}));
 }
 
-TEST_F(SequencerClass, DumpIsMarkedUndocumentedAndNameIsAHiddenAttribute) {
-    auto* methods =
-        static_cast<vyr_hashtab*>(class_extra_lookup(seq->ob.o_class, gensym("methods")));
-    ASSERT_NE(methods, nullptr);
-    void* dump = nullptr;
-    ASSERT_EQ(hashtab_lookup(methods, gensym("dump"), &dump), 0);
-    EXPECT_EQ(object_attr_getlong(dump, gensym("undocumented")), 1);
-
-    void* name = object_attr_get(seq, gensym("name"));
-    ASSERT_NE(name, nullptr);
-    for (const char* property : {"invisible", "undocumented"}) {
-        long argc = 0;
-        const vyr_atom* argv = attr_property(name, gensym(property), &argc);
-        ASSERT_NE(argv, nullptr) << property;
-        ASSERT_EQ(argc, 1);
-        EXPECT_EQ(atom_getlong(argv), 1);
+TEST_F(SequencerClass, ImportAndReadBothReadAMidiFile) {
+    put("in.mid", smf(0, 96, {track(cat({note(0, 60, 96), eot}))}));
+    const std::vector<values> note = {{0, 60, 100, 500, 1, 1, 0, 0}};
+    for (const char* message : {"import in.mid", "read in.mid"}) {
+        run("clear");
+        run(message);
+        EXPECT_EQ(h.take_console(), std::vector<std::string>{}) << message;
+        EXPECT_EQ(events(), note) << message;
     }
-    EXPECT_EQ(object_attr_getsym(seq, gensym("name")), seq->name);
 }
 
 TEST_F(SequencerClass, EveryInletAndOutletCarriesItsParameter) {
-    EXPECT_EQ(vyr::object_outlet_count(seq), P_COUNT);
-    EXPECT_EQ(vyr::object_inlet_count(seq), P_COUNT);
-    for (int k = 0; k < P_COUNT; ++k)
+    EXPECT_EQ(vyr::object_outlet_count(seq), EV_COUNT);
+    EXPECT_EQ(vyr::object_inlet_count(seq), EV_COUNT);
+    for (int k = 0; k < EV_COUNT; ++k)
         EXPECT_EQ(vyr::object_outlet(seq, k), seq->params[k].outlet);
     send("record");
-    for (int k = 1; k < P_COUNT; ++k)
+    for (int k = 1; k < EV_COUNT; ++k)
         send("in" + std::to_string(k) + " " + std::to_string(10 + k));
     send("5");
     const values expected = {5, 11, 12, 13, 14, 15, 16, 17};

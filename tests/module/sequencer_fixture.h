@@ -11,7 +11,7 @@
 #include "module_harness.h"
 #include "sequencer/sequencer.h"
 
-using values = std::array<int32_t, P_COUNT>;
+using values = std::array<int32_t, EV_COUNT>;
 
 class SequencerTest : public ::testing::Test {
   protected:
@@ -41,12 +41,11 @@ class SequencerTest : public ::testing::Test {
     sequencer* make(const std::string& args) {
         static int boxes = 0;
         std::vector<vyr_atom> atoms = vyr::parse_atoms(args);
-        std::string why;
-        vyr_object* box = vyr::patcher_create_box(
+        vyr::Result<vyr_object*> box = vyr::patcher_create_box(
             h.host().top_patcher(), gensym(("seqbox" + std::to_string(++boxes)).c_str()),
-            gensym("scrivlet"), atoms, &why);
-        EXPECT_NE(box, nullptr) << why;
-        return reinterpret_cast<sequencer*>(box);
+            gensym("scrivlet"), atoms);
+        EXPECT_TRUE(box) << box.error();
+        return reinterpret_cast<sequencer*>(box.value_or(nullptr));
     }
 
     void send(const std::string& message) { send_to(seq, message); }
@@ -58,7 +57,7 @@ class SequencerTest : public ::testing::Test {
     // "pitch/vel/dur/chan/track/x1/x2" (they leave right to left), a time as "T<n>".
     std::vector<std::string> played() {
         std::vector<std::string> tokens;
-        std::array<std::string, P_COUNT> pending;
+        std::array<std::string, EV_COUNT> pending;
         for (const std::string& line : out) {
             const long outlet = std::stol(line);
             const std::string value = line.substr(line.find(' ') + 1);
@@ -67,9 +66,9 @@ class SequencerTest : public ::testing::Test {
                 continue;
             }
             pending[outlet] = value;
-            if (outlet == P_PITCH) {
+            if (outlet == EV_PITCH) {
                 std::string t = pending[1];
-                for (int k = 2; k < P_COUNT; ++k)
+                for (int k = 2; k < EV_COUNT; ++k)
                     t += "/" + pending[k];
                 tokens.push_back(t);
             }
@@ -101,7 +100,7 @@ class SequencerTest : public ::testing::Test {
                 static_cast<list_event*>(linklist_getindex(x->shared_list->ordered_events, i));
             if (!r) break;
             values v;
-            for (int k = 0; k < P_COUNT; ++k)
+            for (int k = 0; k < EV_COUNT; ++k)
                 v[k] = static_cast<int32_t>(r->v[k]);
             all.push_back(v);
         }

@@ -176,7 +176,7 @@ TEST_F(Follower, ResetFromInsideAnAccompanimentOutputEndsTheStepSafely) {
     h.host().set_trace_hook(
         [&](vyr_object*, long outlet, vyr_symbol*, std::span<const vyr_atom> a) {
             out.push_back(std::to_string(outlet) + " " + vyr::atoms_text(a));
-            if (outlet == P_PITCH) send("clear");
+            if (outlet == EV_PITCH) send("clear");
         });
     send("list 0 62 100");
     EXPECT_EQ(played(), (std::vector<std::string>{sent(48, 2, 80)}));

@@ -1,19 +1,16 @@
 // "setparam" with its role step, the saved parameter lines read back, and the descriptions.
 #include "sequencer_fixture.h"
 
+#include "sequencer/params.h"
+
 #include <map>
 #include <tuple>
 
 namespace {
 
-// What a descriptor's role byte means: 0 none, else the role plus one.
-int role_of(const param_desc& p) {
-    return p.role == 0 ? 0 : p.role - 1;
-}
-
 // The roles of all eight parameters and the three holder fields.
 struct role_state {
-    std::array<int8_t, P_COUNT> bytes{};
+    std::array<int8_t, EV_COUNT> bytes{};
     int32_t holder2 = 1, holder3 = 2, holder4 = 3;
     auto key() const { return std::tuple(bytes, holder2, holder3, holder4); }
     bool operator<(const role_state& o) const { return key() < o.key(); }
@@ -21,7 +18,7 @@ struct role_state {
 
 role_state read_state(const sequencer* x) {
     role_state s;
-    for (int k = 0; k < P_COUNT; ++k)
+    for (int k = 0; k < EV_COUNT; ++k)
         s.bytes[k] = x->params[k].role;
     s.holder2 = x->role2_holder;
     s.holder3 = x->role3_holder;
@@ -30,7 +27,7 @@ role_state read_state(const sequencer* x) {
 }
 
 void write_state(sequencer* x, const role_state& s) {
-    for (int k = 0; k < P_COUNT; ++k)
+    for (int k = 0; k < EV_COUNT; ++k)
         x->params[k].role = s.bytes[k];
     x->role2_holder = s.holder2;
     x->role3_holder = s.holder3;
@@ -49,7 +46,7 @@ std::string saved_line(const sequencer* x, int i) {
 std::string roles_text(const sequencer* x) {
     std::string t;
     for (const param_desc& p : x->params)
-        t += std::to_string(role_of(p));
+        t += std::to_string(role_of_setparam_form(p.role));
     return t;
 }
 
@@ -59,7 +56,7 @@ using Params = SequencerTest;
 
 TEST_F(Params, RoleArgumentOntoTheDefaultHolderOfRoleFourEndsWithNoRole) {
     send("setparam 3 Dur 5 1 99999 200 800 200 0");
-    EXPECT_EQ(role_of(seq->params[3]), 0);
+    EXPECT_EQ(role_of_setparam_form(seq->params[3].role), 0);
     EXPECT_EQ(seq->role4_holder, 3);
 }
 
@@ -103,9 +100,9 @@ TEST_F(Params, SavedLinesGiveEveryRoleArrangementBack) {
     const role_state fresh = read_state(probe);
     std::map<role_state, bool> arrangements;
     // Each exclusive role on each parameter (role 3 also on none), holders agreeing...
-    for (int r2 = 0; r2 < P_COUNT; ++r2)
-        for (int r4 = 0; r4 < P_COUNT; ++r4)
-            for (int r3 = -1; r3 < P_COUNT; ++r3) {
+    for (int r2 = 0; r2 < EV_COUNT; ++r2)
+        for (int r4 = 0; r4 < EV_COUNT; ++r4)
+            for (int r3 = -1; r3 < EV_COUNT; ++r3) {
                 if (r4 == r2 || r3 == r2 || r3 == r4) continue;
                 role_state s;
                 s.bytes[r2] = 3;
@@ -122,7 +119,7 @@ TEST_F(Params, SavedLinesGiveEveryRoleArrangementBack) {
     for (int depth = 0; depth < 2; ++depth) {
         std::vector<role_state> next_frontier;
         for (const role_state& s : frontier)
-            for (int i = 0; i < P_COUNT; ++i)
+            for (int i = 0; i < EV_COUNT; ++i)
                 for (int argument : {0, 2, 3, 4, 5}) {
                     write_state(probe, s);
                     probe->param_run_next = -1;
@@ -144,7 +141,7 @@ TEST_F(Params, SavedLinesGiveEveryRoleArrangementBack) {
         // (a file read into an existing sequencer).
         for (const role_state& before : {fresh, other}) {
             write_state(restored, before);
-            for (int i = 0; i < P_COUNT; ++i)
+            for (int i = 0; i < EV_COUNT; ++i)
                 send_to(restored, saved_line(saved, i));
             const role_state after = read_state(restored);
             ASSERT_EQ(after.bytes, arrangement.bytes) << roles_text(saved);
@@ -155,10 +152,10 @@ TEST_F(Params, SavedLinesGiveEveryRoleArrangementBack) {
                                                    : after.holder4;
                 bool held = false;
                 for (const param_desc& p : restored->params)
-                    held |= role_of(p) == role;
+                    held |= role_of_setparam_form(p.role) == role;
                 if (held) {
                     ASSERT_GE(holder, 0);
-                    EXPECT_EQ(role_of(restored->params[holder]), role);
+                    EXPECT_EQ(role_of_setparam_form(restored->params[holder].role), role);
                 }
             }
         }
@@ -237,7 +234,7 @@ TEST_F(Params, SaverLinesReadBackGiveEveryParameterItsRoleAndSettings) {
     EXPECT_EQ(restored->role2_holder, 5);
     EXPECT_EQ(restored->role3_holder, 2);
     EXPECT_EQ(restored->role4_holder, 6);
-    for (int k = 0; k < P_COUNT; ++k) {
+    for (int k = 0; k < EV_COUNT; ++k) {
         EXPECT_EQ(restored->params[k].flag, seq->params[k].flag);
         EXPECT_EQ(restored->params[k].name, seq->params[k].name);
     }

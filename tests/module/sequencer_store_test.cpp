@@ -84,7 +84,7 @@ TEST_F(Store, RestoreStartsRecordingAndInputWhileLoadingIsIgnored) {
     seq->loading = 1;
     send("list 0 61 100 100");
     send("in1 70");
-    EXPECT_EQ(seq->params[P_PITCH].received, 0);
+    EXPECT_EQ(seq->params[EV_PITCH].received, 0);
     send("restore");
     EXPECT_EQ(seq->loading, 0);
     EXPECT_EQ(seq->mode, transport_mode::recording);
@@ -102,7 +102,7 @@ TEST_F(Store, DelayMovesTheWholeSequenceInBothLists) {
     EXPECT_EQ(events(), (std::vector<values>{v(500, 60, 100, 100), v(800, 62, 100, 100)}));
     EXPECT_EQ(shared(), events());
     send("delay 2147483647");
-    EXPECT_EQ(events()[0][P_TIME], 500);
+    EXPECT_EQ(events()[0][EV_TIME], 500);
     EXPECT_EQ(h.take_console().size(), 1u);
 }
 
@@ -119,7 +119,8 @@ TEST_F(Store, DumpPrintsBothListsBetweenTheirFramingLines) {
     const std::vector<std::string> lines = h.take_console();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[1], "scrivlet: " + line);
-    EXPECT_NE(lines[4].find(line), std::string::npos);
+    // The shared list's lines are its own, not the sequencer's.
+    EXPECT_EQ(lines[4], "scrivleteventlist: " + line);
 }
 
 TEST_F(Store, TimeEditFromTheSharedListMovesTheEventWhereAStableSortWould) {
@@ -127,16 +128,16 @@ TEST_F(Store, TimeEditFromTheSharedListMovesTheEventWhereAStableSortWould) {
     auto modify = harness::module_harness::method<event_list_modifyeventvalue_fn>(
         seq->shared_list, "modifyeventvalue");
     auto* e63 = static_cast<seq_event*>(linklist_getindex(seq->events, 3));
-    ASSERT_EQ(modify(seq->shared_list, e63, P_TIME, 100), 0);
+    ASSERT_EQ(modify(seq->shared_list, e63, EV_TIME, 100), 0);
     // Among the events at 100 it keeps its place after them.
-    EXPECT_EQ(events()[2][P_PITCH], 63);
+    EXPECT_EQ(events()[2][EV_PITCH], 63);
     auto* e60 = static_cast<seq_event*>(linklist_getindex(seq->events, 0));
-    ASSERT_EQ(modify(seq->shared_list, e60, P_TIME, 100), 0);
+    ASSERT_EQ(modify(seq->shared_list, e60, EV_TIME, 100), 0);
     // It was before the others at 100 and stays before them.
-    EXPECT_EQ(events()[0][P_PITCH], 60);
-    ASSERT_EQ(modify(seq->shared_list, e60, P_TIME, 300), 0);
-    EXPECT_EQ(events()[3][P_PITCH], 60);
-    ASSERT_EQ(modify(seq->shared_list, e60, P_VEL, 30), 0);
+    EXPECT_EQ(events()[0][EV_PITCH], 60);
+    ASSERT_EQ(modify(seq->shared_list, e60, EV_TIME, 300), 0);
+    EXPECT_EQ(events()[3][EV_PITCH], 60);
+    ASSERT_EQ(modify(seq->shared_list, e60, EV_VEL, 30), 0);
     EXPECT_EQ(events()[3], v(300, 60, 30, 100));
     EXPECT_EQ(shared(), events());
 }
@@ -159,7 +160,7 @@ TEST_F(Store, ModifyOfAnUnknownEventOrAnIndexOutsideTheParametersChangesNothing)
 TEST_F(Store, PendingCloneIsAdoptedWithItsOwnValues) {
     auto clone =
         harness::module_harness::method<event_list_cloneevent_fn>(seq->shared_list, "cloneevent");
-    const double image[LE_COUNT] = {250, 67, 90, 120, 3, 2, 7, 8};
+    const double image[EV_COUNT] = {250, 67, 90, 120, 3, 2, 7, 8};
     void* slot = reinterpret_cast<void*>(1);
     ASSERT_EQ(clone(seq->shared_list, image, &slot, 1), 0);
     ASSERT_EQ(events().size(), 1u);
@@ -173,7 +174,7 @@ TEST_F(Store, CompletedHangingNoteIsNotTakenForANewEvent) {
         harness::module_harness::method<event_list_cloneevent_fn>(seq->shared_list, "cloneevent");
     auto hanging = harness::module_harness::method<event_list_gethangingnote_fn>(seq->shared_list,
                                                                                  "gethangingnote");
-    const double image[LE_COUNT] = {0, 60, 90, -1, 1, 1, 0, 0};
+    const double image[EV_COUNT] = {0, 60, 90, -1, 1, 1, 0, 0};
     void* id = nullptr;
     ASSERT_EQ(clone(seq->shared_list, image, &id, 0), 0);
     const size_t before = events().size();
@@ -201,7 +202,7 @@ TEST_F(Store, ClearAlsoEmptiesTheMuteList) {
 TEST_F(Store, CloneMadeWithoutAdoptionBelongsToItsCallerAndGivesNoPlaceholderEvent) {
     auto clone =
         harness::module_harness::method<event_list_cloneevent_fn>(seq->shared_list, "cloneevent");
-    const double image[LE_COUNT] = {250, 67, 90, 120, 3, 2, 7, 8};
+    const double image[EV_COUNT] = {250, 67, 90, 120, 3, 2, 7, 8};
     void* slot = nullptr;
     ASSERT_EQ(clone(seq->shared_list, image, &slot, 0), 0);
     EXPECT_TRUE(events().empty());

@@ -17,7 +17,7 @@ TEST_F(Transport, NextFromInsideAnOutputIsRetriedOneMillisecondLater) {
     h.host().set_trace_hook(
         [&](vyr_object*, long outlet, vyr_symbol*, std::span<const vyr_atom> a) {
             out.push_back(std::to_string(outlet) + " " + vyr::atoms_text(a));
-            if (outlet == P_PITCH && !answered) {
+            if (outlet == EV_PITCH && !answered) {
                 answered = true;
                 send("next"); // as a patch wired back into the left inlet would
             }
@@ -35,7 +35,7 @@ TEST_F(Transport, ClearFromInsideAnOutputEndsTheStepWithoutTouchingFreedEvents) 
     h.host().set_trace_hook(
         [&](vyr_object*, long outlet, vyr_symbol*, std::span<const vyr_atom> a) {
             out.push_back(std::to_string(outlet) + " " + vyr::atoms_text(a));
-            if (outlet == P_VEL) send("clear");
+            if (outlet == EV_VEL) send("clear");
         });
     send("next");
     // The event's values still go out whole, then nothing more: the sequence is gone.

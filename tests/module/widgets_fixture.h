@@ -4,7 +4,7 @@
 
 #include "module/module_harness.h"
 
-#include "../../host/box/box_data.h"
+#include "../../host/box_layer/box_data.h"
 #include "host/box_pixels.h"
 
 #include <gtest/gtest.h>

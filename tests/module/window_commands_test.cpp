@@ -5,11 +5,13 @@
 namespace window_test {
 namespace {
 
-TEST_F(WindowTest, RegistersItsFiveCommandsInMenuOrder) {
+TEST_F(WindowTest, RegistersTheEditCommandsInMenuOrderThenTheEditorsOwn) {
     std::vector<std::string> names;
     for (vyr_symbol* s : vyr::class_command_names(w->ob.o_class))
         names.push_back(s->s_name);
-    EXPECT_EQ(names, (std::vector<std::string>{"cut", "copy", "paste", "clr", "selectall"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"cut", "copy", "paste", "clr", "selectall", "undo", "redo",
+                                        "quantize", "duplicate", "zoomfit", "solo"}));
 }
 
 TEST_F(WindowTest, EachCommandReachesTheRollAndAnswersWithItsAnswer) {
@@ -22,18 +24,25 @@ TEST_F(WindowTest, EachCommandReachesTheRollAndAnswersWithItsAnswer) {
                                   {"copy", "copy", 12},
                                   {"paste", "paste", 13},
                                   {"clr", "clear", 14},
-                                  {"selectall", "selectall", 15}};
+                                  {"selectall", "selectall", 15},
+                                  {"undo", "undo", 16},
+                                  {"redo", "redo", 17},
+                                  {"quantize", "quantize", 18},
+                                  {"duplicate", "duplicate", 19},
+                                  {"zoomfit", "zoomfit", 20},
+                                  {"solo", "solo", 21}};
     for (const command_case& c : cases) {
         log.messages.clear();
-        bool found = false;
-        EXPECT_EQ(vyr::object_run_command(w, gensym(c.command), &found), c.answer) << c.command;
-        EXPECT_TRUE(found);
+        vyr::Result<long> answer = vyr::object_run_command(w, gensym(c.command));
+        ASSERT_TRUE(answer) << answer.error();
+        EXPECT_EQ(*answer, c.answer) << c.command;
         EXPECT_EQ(log.messages, std::vector<std::string>{c.reaches});
     }
 }
 
 TEST_F(WindowTest, TheRollDecidesWhichCommandsAreAvailable) {
-    for (const char* command : {"cut", "copy", "paste", "clr", "selectall"}) {
+    for (const char* command : {"cut", "copy", "paste", "clr", "selectall", "undo", "redo",
+                                "quantize", "duplicate", "zoomfit", "solo"}) {
         log.messages.clear();
         long enabled = -1;
         const long answer = object_commandenabled(w, gensym(command), &enabled, nullptr);
@@ -59,10 +68,11 @@ TEST_F(WindowTest, UpdatecommandMarksTheCommandThenAsksItsEnabler) {
 TEST_F(WindowTest, WithoutARollNoCommandGoesAnywhere) {
     object_free(roll);
     ASSERT_EQ(w->pianoroll, nullptr);
-    for (const char* command : {"cut", "copy", "paste", "clr", "selectall"}) {
+    for (const char* command : {"cut", "copy", "paste", "clr", "selectall", "undo", "redo",
+                                "quantize", "duplicate", "zoomfit", "solo"}) {
         long enabled = 0;
         EXPECT_EQ(object_commandenabled(w, gensym(command), &enabled, nullptr), 0) << command;
-        EXPECT_EQ(vyr::object_run_command(w, gensym(command)), 0) << command;
+        EXPECT_EQ(vyr::object_run_command(w, gensym(command)).value_or(-1), 0) << command;
     }
     EXPECT_TRUE(log.messages.empty());
 }

@@ -19,10 +19,6 @@ inline vyr_common_symbols* cs() {
     return common_symbols_gettable();
 }
 
-template <typename F> vyr_method as_method(F* f) {
-    return reinterpret_cast<vyr_method>(reinterpret_cast<void (*)()>(f));
-}
-
 // What reached a stand-in piano roll.
 struct roll_log {
     std::vector<std::vector<vyr_atom>> lists; // every "list", its atoms
@@ -86,6 +82,12 @@ inline void* roll_clear(fake_roll* x) {
 inline void* roll_selectall(fake_roll* x) {
     return roll_logged(x, "selectall", 15);
 }
+// The editor's own commands, each answering 16 and on.
+inline constexpr const char* editor_commands[] = {"undo",      "redo",    "quantize",
+                                                  "duplicate", "zoomfit", "solo"};
+template <int k> void* roll_editor_command(fake_roll* x) {
+    return roll_logged(x, editor_commands[k], 16 + k);
+}
 inline void* roll_refresh(fake_roll* x) {
     return roll_logged(x, "refresh", 0);
 }
@@ -113,16 +115,22 @@ inline vyr_err number_getvalueof(fake_number* x, long* argc, vyr_atom** argv) {
 
 inline void register_stand_ins() {
     if (roll_class()) return;
-    vyr_class* r = class_new("windowtestroll", as_method(roll_new), nullptr, sizeof(fake_roll),
+    vyr_class* r = class_new("windowtestroll", VYR_METHOD(roll_new), nullptr, sizeof(fake_roll),
                              nullptr, VYR_A_NOTHING);
-    class_addmethod(r, as_method(roll_list), "list", VYR_A_GIMME, 0);
-    class_addmethod(r, as_method(roll_cut), "cut", VYR_A_CANT, 0);
-    class_addmethod(r, as_method(roll_copy), "copy", VYR_A_CANT, 0);
-    class_addmethod(r, as_method(roll_paste), "paste", VYR_A_CANT, 0);
-    class_addmethod(r, as_method(roll_clear), "clear", VYR_A_CANT, 0);
-    class_addmethod(r, as_method(roll_selectall), "selectall", VYR_A_CANT, 0);
-    class_addmethod(r, as_method(roll_refresh), "refresh", 0);
-    class_addmethod(r, as_method(roll_getcommandenabled), "getcommandenabled", VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_list), "list", VYR_A_GIMME, 0);
+    class_addmethod(r, VYR_METHOD(roll_cut), "cut", VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_copy), "copy", VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_paste), "paste", VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_clear), "clear", VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_selectall), "selectall", VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_editor_command<0>), editor_commands[0], VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_editor_command<1>), editor_commands[1], VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_editor_command<2>), editor_commands[2], VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_editor_command<3>), editor_commands[3], VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_editor_command<4>), editor_commands[4], VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_editor_command<5>), editor_commands[5], VYR_A_CANT, 0);
+    class_addmethod(r, VYR_METHOD(roll_refresh), "refresh", 0);
+    class_addmethod(r, VYR_METHOD(roll_getcommandenabled), "getcommandenabled", VYR_A_CANT, 0);
     vyr_symbol* f32 = gensym("float32");
     class_addattr(r, attr_offset_array_new("data_domain", f32, 2, 0, nullptr, nullptr, 0,
                                            offsetof(fake_roll, data_domain)));
@@ -150,10 +158,10 @@ inline void register_stand_ins() {
     class_register(cs()->s_nobox, r);
     roll_class() = r;
 
-    vyr_class* n = class_new("windowtestnumber", as_method(number_new), nullptr,
+    vyr_class* n = class_new("windowtestnumber", VYR_METHOD(number_new), nullptr,
                              sizeof(fake_number), nullptr, VYR_A_NOTHING);
-    class_addmethod(n, as_method(number_float), "float", VYR_A_FLOAT, 0);
-    class_addmethod(n, as_method(number_getvalueof), cs()->s_getvalueof->s_name, VYR_A_CANT, 0);
+    class_addmethod(n, VYR_METHOD(number_float), "float", VYR_A_FLOAT, 0);
+    class_addmethod(n, VYR_METHOD(number_getvalueof), cs()->s_getvalueof->s_name, VYR_A_CANT, 0);
     class_register(cs()->s_nobox, n);
     number_class() = n;
 }
@@ -186,11 +194,12 @@ class WindowTest : public ::testing::Test {
         pos_pitch = make<fake_number>("windowtestnumber");
         w->pos_time = &pos_time->ob;
         w->pos_pitch = &pos_pitch->ob;
-        std::string why;
-        w->hscroll = h.make_box("scrollbar", "@orientation 0", &why);
-        ASSERT_NE(w->hscroll, nullptr) << why;
-        w->vscroll = h.make_box("scrollbar", "@orientation 1", &why);
-        ASSERT_NE(w->vscroll, nullptr) << why;
+        for (auto [bar, orientation] : {std::pair{&w->hscroll, "0"}, std::pair{&w->vscroll, "1"}}) {
+            vyr::Result<vyr_object*> made =
+                h.try_make_box("scrollbar", std::string("@orientation ") + orientation);
+            ASSERT_TRUE(made) << made.error();
+            *bar = *made;
+        }
         for (int n = 1; n <= WINDOW_TRACK_COUNT; ++n) {
             w->track_toggles[n - 1] =
                 h.make_box("numbertoggle", "@state 1 @number " + std::to_string(n));

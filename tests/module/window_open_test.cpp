@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../../host/core/fault_injection.h"
+#include "../../host/memory/fault_injection.h"
+#include "host/roll_place.h"
 #include "module_harness.h"
 #include "sequencer/sequencer.h"
 #include "window/editor_window.h"
@@ -184,16 +185,17 @@ TEST_F(WindowOpenTest, TheRollsPointerAndSelectionShowInTheReadOutsAndFields) {
     ASSERT_TRUE(w && w->pianoroll);
     h.host().drain();
     using mouse = void (*)(void*, vyr_object*, vyr_pt, long);
-    // 7 pixels a semitone from pitch 96 down, 10 / 0.875 ms a pixel.
-    harness::module_harness::method<mouse>(w->pianoroll, "mousemove")(w->pianoroll, w->view,
-                                                                      {60, 217}, 0);
-    EXPECT_NEAR(value_of(w->pos_time), 60 / 0.0875, 1e-9);
-    EXPECT_EQ(value_of(w->pos_pitch), 65);
+    // The roll opens showing the note; a pixel is then a ms span and the pointer's row a pitch.
+    const vyr_pt over = roll_place(w->pianoroll, 300, 61);
+    harness::module_harness::method<mouse>(w->pianoroll, "mousemove")(w->pianoroll, w->view, over,
+                                                                      0);
+    EXPECT_NEAR(value_of(w->pos_time), 300, 1);
+    EXPECT_EQ(value_of(w->pos_pitch), 61);
 
-    harness::module_harness::method<mouse>(w->pianoroll, "mousedown")(w->pianoroll, w->view,
-                                                                      {20, 248}, 0);
-    harness::module_harness::method<mouse>(w->pianoroll, "mouseup")(w->pianoroll, w->view,
-                                                                    {20, 248}, 0);
+    const vyr_pt note = roll_place(w->pianoroll, 300, 60);
+    harness::module_harness::method<mouse>(w->pianoroll, "mousedown")(w->pianoroll, w->view, note,
+                                                                      0);
+    harness::module_harness::method<mouse>(w->pianoroll, "mouseup")(w->pianoroll, w->view, note, 0);
     h.host().drain();
     const double shown[] = {100, 60, 90, 500, 2, 3, 7, 8};
     for (int k = 0; k < WINDOW_FIELD_COUNT; ++k)

@@ -32,6 +32,29 @@ def run_vyr(vyr, lines, cwd, args=()):
     return done.stdout
 
 
+def start_vyr(vyr, lines, cwd, args=()):
+    """Starts vyr on the script lines in folder cwd; finish_vyr waits for its output."""
+    script = os.path.join(cwd, "peer.vyr")
+    with open(script, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    out = tempfile.TemporaryFile(mode="w+")
+    return subprocess.Popen([vyr, *args, "--script", script], cwd=cwd, stdout=out,
+                            stderr=subprocess.PIPE, text=True), out
+
+
+def finish_vyr(run):
+    """Waits for a vyr started by start_vyr; returns its standard output. Exit status 1 (an
+    error was posted: a bad file read on purpose) is not a failure here."""
+    process, out = run
+    _, err = process.communicate(timeout=600)
+    out.seek(0)
+    text = out.read()
+    out.close()
+    if process.returncode not in (0, 1):
+        raise AssertionError(f"vyr exited {process.returncode}: {err}")
+    return text
+
+
 EVENT = re.compile(r"EVENT time:(-?\d+) pit:(-?\d+) vel:(-?\d+) dur:(-?\d+) chan:(-?\d+) "
                    r"track:(-?\d+) x1:(-?\d+) x2:(-?\d+)")
 
@@ -49,6 +72,22 @@ def dumped_events(output):
             if m:
                 events.append(tuple(int(v) for v in m.groups()))
     return events
+
+
+def internal_dumps(output):
+    """The events of every internal-list dump in vyr's output, in order: lists of 8-tuples."""
+    dumps, inside = [], False
+    for line in output.splitlines():
+        if "starting -- dumping internal event list" in line:
+            inside = True
+            dumps.append([])
+        elif "completed -- dumping internal event list" in line:
+            inside = False
+        elif inside:
+            m = EVENT.search(line)
+            if m:
+                dumps[-1].append(tuple(int(v) for v in m.groups()))
+    return dumps
 
 
 def pair_notes(ons_offs):

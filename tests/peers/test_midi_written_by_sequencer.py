@@ -25,8 +25,9 @@ def recorded_events():
 
 
 def expected_notes(events, half_ms, split):
+    # The first tick at or after each time: it reads back as that millisecond.
     def ticks(ms):
-        return 2 * ms if half_ms else ms * 24 // 125
+        return 2 * ms if half_ms else -(-ms * 24 // 125)
     return sorted((t - 1 if split else 0, c - 1, p, v, ticks(time), ticks(time + d))
                   for time, p, v, d, c, t in events)
 
@@ -60,7 +61,7 @@ def main(vyr):
             want_tracks = 3 if s else 1
             if ntracks != want_tracks or header[1] != want_tracks:
                 failures.append(f"{name}: {ntracks} / {header[1]} tracks, expected {want_tracks}")
-            want_division = 0xE728 if h else 96
+            want_division = 0xE750 if h else 96
             if header[2] not in (want_division, want_division - 65536):
                 failures.append(f"{name}: division {header[2]}")
     return peerlib.report(failures)

@@ -45,7 +45,9 @@ def main(vyr):
         second = open(os.path.join(d, "second.vyr")).read()
         if first != second:
             failures.append(f"saving the loaded patch changed it:\n{first}\n---\n{second}")
-        for needed in ("#N scrivlet melody @varname seq;", "#N delay 250 @varname d;",
+        # Each box keeps the place it was given, in the order made, top to bottom.
+        for needed in ("#N scrivlet melody @varname seq @patching_rect 10 10 ",
+                       "#N delay 250 @varname d @patching_rect 10 40 ",
                        "#X setparam 6 Bright 0 -5 50 3 10 1 1;", "#P connect d 0 seq 0;",
                        "#N scrollbar @min 5 @range 0.0 100.0 @value 50.0 "):
             if needed not in first:

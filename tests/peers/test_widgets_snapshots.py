@@ -71,9 +71,9 @@ def main(vyr):
     failures = []
     with tempfile.TemporaryDirectory() as d:
         run_vyr(vyr, [
-            "obj on numbertoggle @state 1 @number 4 @color 0 0 0.6 1",
-            "obj off numbertoggle @number 4",
-            "obj bar scrollbar",
+            "obj on numbertoggle @state 1 @number 4 @color 0 0 0.6 1 @patching_rect 0 0 15 17",
+            "obj off numbertoggle @number 4 @patching_rect 0 0 15 17",
+            "obj bar scrollbar @patching_rect 0 0 200 18",
             "box-snapshot on on.png",
             "box-snapshot off off.png",
             "box-snapshot bar bar.png",

@@ -1,9 +1,12 @@
 // The command registry and the Runner that commands act on.
 #include "commands.h"
+#include "sched/realtime.h"
 #include "script_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,7 +115,45 @@ void Runner::run(const std::string& name, const std::string& argument) {
     if (c->arg == Arg::required && argument.empty())
         throw Failure(name + ": needs an argument " + c->usage);
     if (c->arg == Arg::none && !argument.empty()) throw Failure(name + ": takes no argument");
-    c->run(*this, argument);
+    if (std::find(whole_run_done_.begin(), whole_run_done_.end(), name) != whole_run_done_.end())
+        return;
+    // A tab parts words as a blank does; any other control character (a newline) would cut a
+    // name short or split it without a word.
+    for (size_t k = 0; k < argument.size(); ++k) {
+        const auto b = static_cast<unsigned char>(argument[k]);
+        if ((b < 0x20 && b != '\t') || b == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02x", b);
+            throw Failure(name + ": the argument holds a control character (" + code + " at byte " +
+                          std::to_string(k + 1) + ")");
+        }
+    }
+    // In real time a command is input that arrives now.
+    realtime::catch_up(host_);
+    // Running out of memory is an error of this command; the run goes on.
+    try {
+        c->run(*this, argument);
+    } catch (const std::bad_alloc&) {
+        error("out of memory: --%s not done", name.c_str());
+    }
+}
+
+void Runner::run_for_whole_run(const std::string& name, const std::string& argument) {
+    run(name, argument);
+    whole_run_done_.push_back(name);
+}
+
+void Runner::at_end(std::function<std::string()> step) {
+    end_steps_.push_back(std::move(step));
+}
+
+std::vector<std::string> Runner::finish() {
+    std::vector<std::string> errors;
+    std::vector<std::function<std::string()>> steps = std::move(end_steps_);
+    end_steps_.clear();
+    for (auto& step : steps)
+        if (std::string e = step(); !e.empty()) errors.push_back(std::move(e));
+    return errors;
 }
 
 void Runner::run_script(const std::string& path) {

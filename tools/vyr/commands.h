@@ -68,10 +68,21 @@ class Runner {
     void run_script(const std::string& path);
     // Runs deferred work until none is left (after every message a command delivers).
     void settle() { host_.drain(); }
+    // Runs a command that holds for the whole run (--realtime, --render FILE) before anything
+    // else runs; where it stands later on, in the arguments or a script, it does not run again.
+    void run_for_whole_run(const std::string& name, const std::string& argument);
+
+    // Work for the end of a successful run (a render's file is written then). A step returns
+    // "" or its error line. The steps run once, in the order they were added.
+    void at_end(std::function<std::string()> step);
+    // Runs the end steps; returns their errors.
+    std::vector<std::string> finish();
 
   private:
     Host& host_;
     int script_depth_ = 0;
+    std::vector<std::string> whole_run_done_;
+    std::vector<std::function<std::string()>> end_steps_;
 };
 
 // Splits "WORD REST" into its first word and the trimmed rest.

@@ -1,5 +1,5 @@
 // The box commands: pictures of boxes and of the top patcher, and mouse events.
-#include "box/box_data.h"
+#include "box_layer/box_data.h"
 #include "command_args.h"
 #include "commands.h"
 
@@ -29,7 +29,7 @@ void mouse(Runner& r, const std::string& arg) {
     if (w.size() != 4 && w.size() != 5 && w.size() != 7) throw Failure(usage);
     vyr_object* b = r.box(w[0]);
     const std::optional<box::MouseKind> kind = box::mouse_kind_named(w[1]);
-    if (!kind)
+    if (!kind || *kind == box::MouseKind::dblclick)
         throw Failure("mouse: unknown kind '" + w[1] +
                       "' (down, drag, up, enter, move, leave or wheel)");
     const Pointer p =

@@ -1,6 +1,8 @@
 // The core commands: making and connecting boxes, sending, tracing, moving time, scripts.
 #include "commands.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace vyr::tool {
@@ -16,10 +18,9 @@ void obj(Runner& r, const std::string& arg) {
     if (patcher_find_box(r.top(), gensym(name.c_str())))
         throw Failure("obj: a box called '" + name + "' exists already");
     std::vector<vyr_atom> atoms = parse_atoms(args);
-    std::string error;
     // A constructor that refuses has said why on the console; the script goes on (a later
     // command naming the box then fails as an unknown NAME).
-    patcher_create_box(r.top(), gensym(name.c_str()), cls, atoms, &error);
+    (void)patcher_create_box(r.top(), gensym(name.c_str()), cls, atoms);
     r.settle();
 }
 
@@ -30,8 +31,8 @@ void connect(Runner& r, const std::string& arg) {
     long o = whole_number("connect", w[1], "outlet", 1e6);
     vyr_object* b = r.box(w[2]);
     long i = whole_number("connect", w[3], "inlet", 1e6);
-    if (std::string error = patcher_connect(a, o, b, i); !error.empty())
-        throw Failure("connect: " + error);
+    if (Result<void> connected = patcher_connect(a, o, b, i); !connected)
+        throw Failure("connect: " + connected.error());
 }
 
 void send(Runner& r, const std::string& arg) {
@@ -60,6 +61,9 @@ void run(Runner& r, const std::string& arg) {
 }
 
 void dir(Runner& r, const std::string& arg) {
+    // A folder that is not there would only fail later, at every file name.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(arg, ec)) throw Failure("dir: no such folder '" + arg + "'");
     r.host().set_default_folder(arg);
 }
 

@@ -20,8 +20,14 @@ void save(Runner& r, const std::string& path) {
     if (path.empty()) throw Failure("save: a file name is needed");
     r.settle();
     // Like every file name, relative to the default folder (--dir).
-    std::string why = vyr::files::save_patch(vyr::files::full_path(path, 0), r.top());
-    if (!why.empty()) throw Failure(why);
+    bool out_of_memory = false;
+    std::string why =
+        vyr::files::save_patch(vyr::files::full_path(path, 0), r.top(), &out_of_memory);
+    // Without memory the save fails as a write does, and the run goes on.
+    if (out_of_memory)
+        error("%s", why.c_str());
+    else if (!why.empty())
+        throw Failure(why);
 }
 
 void dialog(Runner&, const std::string& answer) {

@@ -1,9 +1,9 @@
 // The window commands: what a user does in the front window (a patcher that got "front").
 #include "command_args.h"
 #include "commands.h"
+#include "output.h"
 #include "window/window.h"
 
-#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -32,7 +32,7 @@ void window_mouse(Runner& r, const std::string& arg) {
     const std::vector<std::string> w = words(arg);
     if (w.size() != 3 && w.size() != 4 && w.size() != 6) throw Failure(usage);
     const std::optional<window::MouseKind> kind = window::mouse_kind_named(w[0]);
-    if (!kind)
+    if (!kind || *kind == window::MouseKind::enter || *kind == window::MouseKind::leave)
         throw Failure("window-mouse: unknown kind '" + w[0] +
                       "' (down, drag, up, move, wheel or dblclick)");
     const Pointer p =
@@ -60,6 +60,22 @@ void window_type(Runner& r, const std::string& arg) {
     r.settle();
 }
 
+void window_key(Runner& r, const std::string& arg) {
+    std::vector<window::Key> keys;
+    for (const std::string& w : words(arg)) {
+        std::optional<window::Key> k = window::key_named(w);
+        if (!k) throw Failure("window-key: bad key '" + w + "'");
+        keys.push_back(std::move(*k));
+    }
+    vyr_object* p = front("window-key");
+    for (const window::Key& k : keys) {
+        window::key(p, k);
+        r.settle();
+        // A key may close the window (a command that frees it): the rest go to the new front.
+        if (!(p = window::front_window())) break;
+    }
+}
+
 void window_command(Runner& r, const std::string& arg) {
     vyr_object* p = front("window-command");
     check("window-command", window::choose_command(p, arg));
@@ -71,8 +87,7 @@ void window_enabled(Runner& r, const std::string&) {
     std::string line = "enabled";
     for (const char* name : window::edit_commands)
         line += std::string(" ") + name + (window::command_enabled(p, name) ? " 1" : " 0");
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
+    print_line(line);
     r.settle();
 }
 
@@ -95,13 +110,22 @@ const bool registered = [] {
                       "resize the front window (within its limits)", window_resize});
     register_command({"window-type", Arg::required, "'BOXID VALUE'",
                       "type VALUE into the number box BOXID of the front window", window_type});
+    register_command({"window-key", Arg::required, "'KEY [KEY...]'",
+                      "press keys in the front window, one after the other: a key's name "
+                      "(a, 5, Delete, BackSpace, Return, Escape, Left, space...) after any of "
+                      "ctrl+, shift+, alt+ ('ctrl+a Delete'); a bound key runs its command "
+                      "(ctrl+x cut, ctrl+c copy, ctrl+v paste, Delete or BackSpace clr, ctrl+a "
+                      "selectall), a number box being typed into takes digits, Return and "
+                      "Escape, and the focused box (the last clicked) gets the others",
+                      window_key});
     register_command({"window-command", Arg::required, "NAME",
-                      "choose an edit command in the front window: cut, copy, paste, clr or "
-                      "selectall (nothing happens when it is not enabled)",
+                      "choose an edit command in the front window: cut, copy, paste, clr, "
+                      "selectall, undo, redo, quantize, duplicate, zoomfit or solo (nothing "
+                      "happens when it is not enabled)",
                       window_command});
     register_command({"window-enabled", Arg::none, "",
                       "print which edit commands the front window offers: 'enabled cut N copy "
-                      "N paste N clr N selectall N'",
+                      "N paste N clr N selectall N undo N ...'",
                       window_enabled});
     register_command({"window-close", Arg::none, "",
                       "close the front window (its patcher is freed)", window_close});

@@ -1,0 +1,144 @@
+// The zoomed-out marks of the piano roll: runs per row, one fill per colour.
+#include "standard_boxes/pianoroll_marks.h"
+
+#include "draw/graphics.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+namespace vyr::boxes {
+
+size_t RowMarks::color_index(const vyr_rgba& c) {
+    for (size_t i = colors_.size(); i-- > 0;)
+        if (same_color(colors_[i], c)) return i;
+    colors_.push_back(c);
+    closed_.emplace_back();
+    return colors_.size() - 1;
+}
+
+void RowMarks::add(size_t row, const MarkRect& r, const vyr_rgba& color) {
+    if (row >= rows) return;
+    Run& run = runs_[row];
+    const size_t c = color_index(color);
+    if (run.open && run.color == c && run.r.y == r.y && run.r.h == r.h && r.x0 <= run.r.x1) {
+        run.r.x1 = std::max(run.r.x1, r.x1);
+        return;
+    }
+    cut(row, r.x0);
+    run = {r, c, true};
+}
+
+void RowMarks::cut(size_t row, double x) {
+    if (row >= rows) return;
+    Run& run = runs_[row];
+    if (!run.open) return;
+    run.open = false;
+    run.r.x1 = std::min(run.r.x1, x);
+    if (run.r.x1 > run.r.x0) closed_[run.color].push_back(run.r);
+}
+
+namespace {
+
+// The largest layer of marks made at once (a window's roll is far smaller).
+constexpr long max_layer_pixels = 4096L * 4096L;
+
+// A colour as a premultiplied ARGB32 pixel.
+uint32_t pixel_of(const vyr_rgba& c) {
+    auto unit = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+    const double a = unit(c.alpha);
+    auto part = [&](double v) { return static_cast<uint32_t>(std::lround(unit(v) * a * 255)); };
+    return static_cast<uint32_t>(std::lround(a * 255)) << 24 | part(c.red) << 16 |
+           part(c.green) << 8 | part(c.blue);
+}
+
+// True when user space is device pixels moved by whole pixels: then marks on whole pixels
+// can be written into an image and laid over the drawing as they are.
+bool on_whole_pixels(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double sx = 0, sy = 0;
+    cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) &&
+           m.y0 == std::floor(m.y0) && sx == 1 && sy == 1;
+}
+
+} // namespace
+
+bool RowMarks::draw_as_image() {
+    cairo_t* cr = g_->cr;
+    if (!cr || !on_whole_pixels(cr)) return false;
+    double cx0 = 0, cy0 = 0, cx1 = 0, cy1 = 0;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    // The marks' pixels, within the clip.
+    long x0 = LONG_MAX, y0 = LONG_MAX, x1 = LONG_MIN, y1 = LONG_MIN;
+    for (const std::vector<MarkRect>& rects : closed_)
+        for (const MarkRect& r : rects) {
+            x0 = std::min(x0, std::lround(r.x0));
+            x1 = std::max(x1, std::lround(r.x1));
+            y0 = std::min(y0, std::lround(r.y));
+            y1 = std::max(y1, std::lround(r.y + r.h));
+        }
+    x0 = std::max(x0, static_cast<long>(std::floor(cx0)));
+    y0 = std::max(y0, static_cast<long>(std::floor(cy0)));
+    x1 = std::min(x1, static_cast<long>(std::ceil(cx1)));
+    y1 = std::min(y1, static_cast<long>(std::ceil(cy1)));
+    if (x1 <= x0 || y1 <= y0) return true; // nothing shows
+    const long w = x1 - x0, h = y1 - y0;
+    if (w > max_layer_pixels / h) return false;
+    cairo_surface_t* layer =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
+    if (cairo_surface_status(layer) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(layer);
+        return false;
+    }
+    // A new image is all transparent.
+    cairo_surface_flush(layer);
+    unsigned char* data = cairo_image_surface_get_data(layer);
+    const long stride = cairo_image_surface_get_stride(layer);
+    for (size_t c = 0; c < colors_.size(); ++c) {
+        const uint32_t pixel = pixel_of(colors_[c]);
+        for (const MarkRect& r : closed_[c]) {
+            const long left = std::max(x0, std::lround(r.x0)),
+                       right = std::min(x1, std::lround(r.x1));
+            const long top = std::max(y0, std::lround(r.y)),
+                       bottom = std::min(y1, std::lround(r.y + r.h));
+            for (long y = top; y < bottom; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + (y - y0) * stride);
+                std::fill(row + (left - x0), row + std::max(left, right) - x0, pixel);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(layer);
+    cairo_save(cr);
+    cairo_set_source_surface(cr, layer, static_cast<double>(x0), static_cast<double>(y0));
+    cairo_new_path(cr);
+    cairo_rectangle(cr, static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(w),
+                    static_cast<double>(h));
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(layer);
+    return true;
+}
+
+void RowMarks::draw() {
+    for (size_t row = 0; row < rows; ++row)
+        cut(row, runs_[row].r.x1);
+    if (draw_as_image()) {
+        for (std::vector<MarkRect>& rects : closed_)
+            rects.clear();
+        return;
+    }
+    for (size_t c = 0; c < colors_.size(); ++c) {
+        std::vector<MarkRect>& rects = closed_[c];
+        if (rects.empty()) continue;
+        jgraphics_set_source_jrgba(g_, &colors_[c]);
+        for (const MarkRect& r : rects)
+            jgraphics_rectangle(g_, r.x0, r.y, r.x1 - r.x0, r.h);
+        jgraphics_fill(g_);
+        rects.clear();
+    }
+}
+
+} // namespace vyr::boxes
