@@ -41,7 +41,7 @@ vyr_err binbuf_eval(vyr_binbuf* b, long argc, vyr_atom* argv, void* to);
 // Reads (appending) / writes the list from / to a file: binary 0 the text form, 1 the binary
 // form.
 // Returns 0, or non-zero (nothing posted; the list is unchanged on a failed read).
-// Main thread.
+// Main thread, both.
 vyr_err binbuf_read(vyr_binbuf* b, const char* name, short path, short binary);
 vyr_err binbuf_write(vyr_binbuf* b, const char* name, short path, short binary);
 // A message list that writes itself to a text file as it is filled, for lists too long to
@@ -108,8 +108,9 @@ short path_createsysfile(const char* name, short path, vyr_fourcc type, vyr_file
 // Main thread.
 vyr_err sysfile_read(vyr_filehandle fh, long* count, void* buf);
 // Writes *count bytes; *count := bytes written. Returns 0, or an error code when not all
-// were written.
+// were written. Main thread.
 vyr_err sysfile_write(vyr_filehandle fh, long* count, const void* buf);
+// The position, moving it, and the file's size: 0 or an error code. Main thread.
 vyr_err sysfile_getpos(vyr_filehandle fh, long* pos);
 #define VYR_SYSFILE_FROMSTART 0
 vyr_err sysfile_setpos(vyr_filehandle fh, long mode, long pos);
@@ -134,7 +135,7 @@ vyr_err sysfile_discard(vyr_filehandle fh);
 // Main thread.
 short open_dialog(char* name, short* path, vyr_fourcc* type, const vyr_fourcc* typelist,
                   short numtypes);
-// `name` holds the offered name on entry and the chosen one on return.
+// `name` holds the offered name on entry and the chosen one on return. Main thread.
 short saveasdialog_extended(char* name, short* path, vyr_fourcc* type, const vyr_fourcc* typelist,
                             short numtypes);
 // Lets the next save dialog add the chosen type's extension to the name.
