@@ -32,6 +32,7 @@ struct alignment {
     step_kind last;
     bool jumped; // the latest step left the path: the accompaniment starts again at the note
     bool anchored;
+    bool anchor_matched;  // the latest note taken was matched, not taken as wrong
     int32_t anchor_score; // score and played time of the latest note taken
     double anchor_played;
 };
@@ -156,8 +157,9 @@ bool score_ready(sequencer* x, robust_follower& r) {
 
 void start_at_cursor(sequencer* x, robust_follower& r) {
     const int32_t g = r.score.group_from(x->cursor) - 1;
-    r.kept[0] = {0.0, g,  all_notes(r.score.group(g).count), -1, step_kind::extra, false, false,
-                 0,   0.0};
+    r.kept[0] = {
+        0.0, g,  all_notes(r.score.group(g).count), -1, step_kind::extra, false, false, false,
+        0,   0.0};
     r.kept_count = 1;
     r.ratio_count = r.ratio_next = 0;
     r.tempo = 1.0;
@@ -167,17 +169,23 @@ void start_at_cursor(sequencer* x, robust_follower& r) {
     r.restart = false;
 }
 
-// The cost of answering with score note n at played time t, from alignment a: nothing when
-// the time fits the tempo, more the further it is off, up to a cap.
-double timing_cost(const robust_follower& r, const alignment& a, const score_note& n, double t,
-                   bool same_group) {
+// How far played time t is from the time the tempo expects score note n at, from alignment a,
+// in tolerances (negative: early); 0 for an alignment without a note taken yet.
+double timing_offset(const robust_follower& r, const alignment& a, const score_note& n, double t,
+                     bool same_group) {
     if (!a.anchored) return 0.0;
     const double gap = static_cast<double>(n.time) - a.anchor_score;
     const double expected = same_group ? a.anchor_played : a.anchor_played + gap * r.tempo;
     const double tolerance =
         same_group ? rt::chord_spread_ms
                    : rt::timing_tolerance_ms + rt::timing_tolerance_share * std::abs(gap) * r.tempo;
-    const double off = (t - expected) / tolerance;
+    return (t - expected) / tolerance;
+}
+
+// The cost of answering at `off` tolerances from the time the tempo expects, from alignment
+// a: nothing when the time fits, more the further it is off, up to a cap.
+double timing_cost(const robust_follower& r, const alignment& a, double off) {
+    if (!a.anchored) return 0.0;
     // Until played times have been seen to move, time may not be known at all (notes sent
     // without a clock): it then weighs less than an extra note. Later, late is cheaper than
     // early: a player who hesitates is late for every note, and the next one is still the one
@@ -190,7 +198,7 @@ double timing_cost(const robust_follower& r, const alignment& a, const score_not
 
 alignment taking(const score_note& n, int32_t index, uint32_t answered, double cost, step_kind kind,
                  double t) {
-    return {cost, n.group, answered, index, kind, false, true, n.time, t};
+    return {cost, n.group, answered, index, kind, false, true, kind == step_kind::match, n.time, t};
 }
 
 // The score time the player has reached by played time t, as the alignment a sees it.
@@ -231,7 +239,8 @@ void align(const sequencer* x, robust_follower& r, int32_t p, double t) {
             const int32_t n = here.first + i;
             const score_note& sn = score.note(n);
             if (follower_pitch_matches(x, sn.pitch, p))
-                offer(taking(sn, n, a.answered | bit, a.cost + timing_cost(r, a, sn, t, true),
+                offer(taking(sn, n, a.answered | bit,
+                             a.cost + timing_cost(r, a, timing_offset(r, a, sn, t, true)),
                              step_kind::match, t));
         }
         if (first_open >= 0) {
@@ -240,18 +249,38 @@ void align(const sequencer* x, robust_follower& r, int32_t p, double t) {
                          step_kind::wrong, t));
         }
 
-        // A note of a group ahead, the notes between counting as missed.
+        // A note of a group ahead, the notes between counting as missed. Missed notes whose time
+        // the played note shows to be past cost less together: a note that comes when the tempo
+        // expects it, after a run of left-out notes, is that note. The time is held against a
+        // matched note only: a note taken as wrong may have been an extra one played at any time.
         int64_t missed = here.count - std::popcount(a.answered);
         for (int32_t g = a.group + 1; g < groups && g <= a.group + rt::step_max; ++g) {
-            const double base = a.cost + static_cast<double>(missed) * rt::missed;
-            if (base > bound + rt::kept_margin) break;
+            const double all_missed = static_cast<double>(missed) * rt::missed;
+            const double base = a.cost + all_missed;
             const score_group& ahead = score.group(g);
+            // Groups further on are only more early: once this one is too early for the run to
+            // cost less, so are they.
+            double least = base;
+            if (a.anchor_matched) {
+                const double off = timing_offset(r, a, score.note(ahead.first), t, false);
+                least = a.cost +
+                        std::min(all_missed, off < 0 ? rt::missed_run_in_time +
+                                                           rt::missed_run_off_weight * off * off
+                                                     : rt::missed_run_in_time);
+            }
+            if (least > bound + rt::kept_margin) break;
             for (int32_t i = 0; i < ahead.count; ++i) {
                 const int32_t n = ahead.first + i;
                 const score_note& sn = score.note(n);
-                if (follower_pitch_matches(x, sn.pitch, p))
-                    offer(taking(sn, n, 1u << i, base + timing_cost(r, a, sn, t, false),
-                                 step_kind::match, t));
+                if (!follower_pitch_matches(x, sn.pitch, p)) continue;
+                const double off = timing_offset(r, a, sn, t, false);
+                const double run =
+                    a.anchor_matched
+                        ? std::min(all_missed,
+                                   rt::missed_run_in_time + rt::missed_run_off_weight * off * off)
+                        : all_missed;
+                offer(taking(sn, n, 1u << i, a.cost + run + timing_cost(r, a, off),
+                             step_kind::match, t));
             }
             if (g == a.group + 1)
                 offer(taking(score.note(ahead.first), ahead.first, 1u, base + rt::wrong,

@@ -21,6 +21,12 @@ void robust_follower_free(sequencer* x);
 namespace robust_tuning {
 // A score note the performer left out.
 inline constexpr double missed = 0.7;
+// A run of missed notes costs at most missed_run_in_time (below `extra`) plus
+// missed_run_off_weight times the square of how far, in timing tolerances, the note after them
+// is from the time the tempo expects it at from the latest matched note: a note played in time
+// after notes left out is taken for itself, not for an extra note.
+inline constexpr double missed_run_in_time = 0.8;
+inline constexpr double missed_run_off_weight = 0.5;
 // A played note of another pitch where a score note was expected (the position moves on).
 inline constexpr double wrong = 1.2;
 // A played note that is no score note at all (the position stays).

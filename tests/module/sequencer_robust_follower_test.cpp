@@ -81,6 +81,7 @@ struct follow_case {
     std::vector<played_at> played;
     std::vector<int> expected; // the score note each played note is answered with, -1 none
     bool octave_equivalence = false;
+    const char* params = "params"; // the stored follower's look-ahead, window and octaves
 };
 
 } // namespace
@@ -101,6 +102,20 @@ TEST_F(RobustFollower, EachPlayedNoteIsAnsweredWithItsScoreNote) {
          &scale_score,
          {{0, 60}, {250, 62}, {750, 65}, {1000, 67}, {1250, 69}},
          {0, 1, 3, 4, 5}},
+        {"the note in time after two missing notes is answered",
+         &scale_score,
+         {{0, 60}, {750, 65}, {1000, 67}},
+         {0, 3, 4}},
+        {"the note in time after three missing notes is answered",
+         &scale_score,
+         {{0, 60}, {250, 62}, {1250, 69}, {1500, 71}},
+         {0, 1, 5, 6}},
+        {"the stored follower's look-ahead and window of none do not bind it",
+         &scale_score,
+         {{0, 60}, {500, 64}, {750, 65}},
+         {0, 2, 3},
+         false,
+         "params 0 0 0"},
         {"an extra note sends nothing and keeps the place",
          &scale_score,
          {{0, 60}, {250, 62}, {370, 66}, {500, 64}, {750, 65}},
@@ -125,6 +140,8 @@ TEST_F(RobustFollower, EachPlayedNoteIsAnsweredWithItsScoreNote) {
          &repeated_pitches,
          {{0, 67}, {330, 69}, {660, 67}, {990, 65}, {1320, 64}, {1650, 60}, {2310, 69}, {2640, 67}},
          {0, 1, 2, 3, 4, 5, 7, 8}},
+        // One played note cannot tell a skipped or repeated bar from a wrong note played on the
+        // beat: the first note after the jump is taken as extra, the second one answered.
         {"a skipped bar is caught up",
          &four_bars,
          {{0, 60},
@@ -169,7 +186,7 @@ TEST_F(RobustFollower, EachPlayedNoteIsAnsweredWithItsScoreNote) {
         send("clear");
         record_score(*c.score);
         send("follower robust");
-        send(c.octave_equivalence ? "params 2 150 1" : "params");
+        send(c.octave_equivalence ? "params 2 150 1" : c.params);
         send("follow 0");
         EXPECT_EQ(answers(c.played), c.expected);
     }
