@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include "box_pixels.h"
+#include "test_boxes.h"
 
 #include <filesystem>
 #include <string>
@@ -99,6 +100,41 @@ TEST_F(WindowInput, TypingGoesToTheNumberBoxOfThatId) {
               "front does not take typing; the boxes that take typing: edit_pitch");
 }
 
+// A drag up adds a step a pixel from the value the press found, within the box's limits, and
+// each change leaves its outlet; the release ends the drag.
+TEST_F(WindowInput, DraggingANumberBoxChangesItAndSendsEachChange) {
+    vyr_object* n = box("@vyrclass number @id n @patching_rect 200. 200. 50. 20. @minimum 0 "
+                        "@maximum 127");
+    vyr_object* heard = box("@vyrclass number @id heard @patching_rect 300. 200. 50. 20.");
+    ASSERT_NE(n, nullptr);
+    ASSERT_NE(heard, nullptr);
+    ASSERT_EQ(vyr::patcher_connect(n, 0, heard, 0).error(), "");
+    auto value_of = [](vyr_object* b) {
+        long argc = 0;
+        vyr_atom* argv = nullptr;
+        EXPECT_EQ(object_getvalueof(b, &argc, &argv), VYR_ERR_NONE);
+        const long v = argc > 0 ? static_cast<long>(atom_getlong(argv)) : -1;
+        sysmem_freeptr(argv);
+        return v;
+    };
+    struct Case {
+        double down_y, drag_y;
+        long value;
+    };
+    // Each drag starts from what the one before left.
+    for (const Case& c : {Case{210, 180, 30}, Case{215, 205, 40}, Case{210, 260, 0},
+                          Case{219, 0, 127}, Case{200, 200, 127}}) {
+        mouse(MouseKind::down, 220, c.down_y);
+        mouse(MouseKind::drag, 225, c.drag_y);
+        mouse(MouseKind::up, 225, c.drag_y);
+        EXPECT_EQ(value_of(n), c.value) << c.down_y << " to " << c.drag_y;
+        EXPECT_EQ(value_of(heard), c.value) << c.down_y << " to " << c.drag_y;
+    }
+    // After the release the pointer moves without changing it.
+    mouse(MouseKind::move, 220, 100);
+    EXPECT_EQ(value_of(n), 127);
+}
+
 // The owner of the view answers the edit commands: "copy" is enabled, "paste" is not.
 struct menu_owner {
     vyr_object ob;
@@ -159,6 +195,60 @@ TEST_F(WindowInput, SnapshotPaintsTheBoxesInStackingOrderOnTheBackground) {
     EXPECT_TRUE(box_pixels::near(img.at(275, 275), {1, 0, 0})); // red was made first
     EXPECT_TRUE(box_pixels::near(img.at(325, 325), {0, 0, 1}));
     EXPECT_TRUE(box_pixels::near(img.at(600, 500), {0.2, 0.4, 0.6})); // the background
+}
+
+// The patch's own window: a box that paints nothing of its own shows its class and arguments
+// in a white box, its inlets along the top and its outlets along the bottom, and a cord runs
+// from the outlet's middle down to the inlet it feeds.
+TEST(PatchWindow, PlainBoxesShowTheirTextAndPortsAndCordsJoinThem) {
+    vyr::Host host;
+    vyr::ConsoleCapture console{host};
+    vyr_object* top = host.top_patcher();
+    // delay: two inlets, one outlet; print: one inlet, no outlet.
+    vyr_object* d =
+        vyr::testing::make_box(top, "d", "delay", "250 @patching_rect 20 20 160 22");
+    vyr_object* p = vyr::testing::make_box(top, "p", "print", "tick @patching_rect 20 120 160 22");
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(vyr::patcher_connect(d, 0, p, 0).error(), "");
+    vyr::window::open_to_fit(top);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("window_patch_test_" + std::to_string(getpid()) + ".png"))
+                                 .string();
+    ASSERT_EQ(vyr::window::snapshot(top, path), "");
+    box_pixels::image img(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(img.ok());
+    const box_pixels::rgb port{0.2, 0.2, 0.2}, cord{0.25, 0.25, 0.25}, white = box_pixels::white;
+    const box_pixels::rgb background = img.at(300, 80);
+    ASSERT_FALSE(box_pixels::near(background, white));
+    struct Case {
+        int x, y;
+        box_pixels::rgb colour;
+        const char* what;
+    };
+    for (const Case& c : {Case{23, 21, port, "delay's left inlet"},
+                          Case{176, 21, port, "delay's right inlet"},
+                          Case{100, 21, white, "nothing between delay's inlets"},
+                          Case{23, 40, port, "delay's outlet"},
+                          Case{176, 40, white, "no second outlet on delay"},
+                          Case{23, 121, port, "print's inlet"},
+                          Case{23, 139, white, "no outlet on print"},
+                          Case{23, 80, cord, "the cord between them"},
+                          Case{60, 80, background, "nothing beside the cord"}})
+        EXPECT_TRUE(box_pixels::near(img.at(c.x, c.y), c.colour, 0.03))
+            << c.what << " at " << c.x << "," << c.y << ": " << box_pixels::text(img.at(c.x, c.y));
+    // Each box's text is written at its left: dark pixels in the text's band, none further on.
+    auto dark_in = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += img.at(x, y).r < 0.5;
+        return n;
+    };
+    EXPECT_GT(dark_in(26, 90, 25, 38), 20) << "delay's text";
+    EXPECT_GT(dark_in(26, 90, 125, 138), 20) << "print's text";
+    EXPECT_EQ(dark_in(140, 170, 25, 38), 0);
 }
 
 } // namespace
