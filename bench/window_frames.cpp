@@ -1,6 +1,6 @@
 // Frames of the editor window with a 1,000,000-note sequence open: each frame handles one
 // pointer event (a drag of the horizontal scroll bar, or a resize) and paints the whole window
-// onto an image of its size, as the window on screen does. Reported: the 50th and 99th
+// into the picture the window keeps between frames, as the window on screen does. Reported: the 50th and 99th
 // percentile of the frame times (p50_ms, p99_ms) and of the processor time each frame took
 // (cpu_p50_ms, cpu_p99_ms: what a loaded machine's waits leave out), the time to open the
 // window, and a click that selects a note. A frame must stay under 16 ms for 60 frames a
@@ -19,7 +19,6 @@
 
 #include <time.h>
 
-#include "draw/graphics.h"
 #include "midi_bytes.h"
 #include "module/module_harness.h"
 #include "window/window.h"
@@ -69,10 +68,7 @@ struct editor {
         const auto t0 = clock_type::now();
         h.send(seq, "open");
         h.host().drain();
-        vyr_object* p = window();
-        const std::optional<vyr_rect> r = vyr::window::window_rect(p);
-        vyr::draw::Canvas canvas(static_cast<int>(r->width), static_cast<int>(r->height));
-        vyr::window::paint(p, canvas.cr());
+        paint();
         open_ms = ms_since(t0);
     }
     ~editor() { std::filesystem::remove(std::filesystem::temp_directory_path() / file); }
@@ -91,12 +87,10 @@ struct editor {
     }
     // Paints the window as it is now, the way the screen does.
     void paint() {
-        vyr_object* p = window();
-        const std::optional<vyr_rect> r = vyr::window::window_rect(p);
-        vyr::draw::Canvas canvas(static_cast<int>(r->width), static_cast<int>(r->height));
-        vyr::window::paint(p, canvas.cr());
-        benchmark::DoNotOptimize(canvas.surface());
+        frame.paint(window());
+        benchmark::DoNotOptimize(frame.surface());
     }
+    vyr::window::FrameImage frame;
 };
 
 // A million notes against a thousand in the same run: the ratio shows whether a frame

@@ -34,6 +34,7 @@ struct Shown {
     GtkWidget* window = nullptr;
     GtkWidget* area = nullptr;
     bool resize_cursor = false; // the pointer shows sideways arrows
+    window::FrameImage frame;   // the picture of the last frame
 };
 
 struct Screen {
@@ -82,30 +83,24 @@ bool live(const Shown& s) {
     return object_is_live(s.patcher) && object_serial(s.patcher) == s.serial;
 }
 
-// The picture of a window's view at its size, painted under the host lock; empty when the
+// Paints a window's view into the picture it keeps, under the host lock; false when the
 // window has gone.
-std::unique_ptr<draw::Canvas> paint_view(Shown& s) {
+bool paint_view(Shown& s) {
     realtime::HostLock lock(*screen.host);
-    if (!live(s)) return nullptr;
-    const std::optional<vyr_rect> r = window::window_rect(s.patcher);
-    if (!r) return nullptr;
-    auto canvas =
-        std::make_unique<draw::Canvas>(box::image_pixels(r->width), box::image_pixels(r->height));
-    if (!canvas->ok()) return nullptr;
+    if (!live(s)) return false;
     ++screen.depth;
-    window::paint(s.patcher, canvas->cr());
+    const bool painted = s.frame.paint(s.patcher);
     --screen.depth;
-    return canvas;
+    return painted;
 }
 
 gboolean on_draw(GtkWidget*, cairo_t* cr, Shown* s) {
-    const std::unique_ptr<draw::Canvas> canvas = paint_view(*s);
-    if (!canvas) return TRUE;
+    if (!paint_view(*s)) return TRUE;
     // What the paint itself asked to redraw is on the picture already.
     screen.redraws = box::redraw_requests();
-    cairo_surface_flush(canvas->surface());
-    cairo_set_source_surface(cr, canvas->surface(), 0, 0);
-    cairo_paint(cr);
+    cairo_set_source_surface(cr, s->frame.surface(), 0, 0);
+    cairo_rectangle(cr, 0, 0, s->frame.width(), s->frame.height());
+    cairo_fill(cr);
     return TRUE;
 }
 

@@ -45,6 +45,13 @@ void panel_free(panel_box* x) {
 
 } // namespace
 
+bool panel_is_opaque(vyr_object* box) {
+    if (!box || !panel_class || box->o_class != panel_class) return false;
+    const auto* x = reinterpret_cast<const panel_box*>(box);
+    // Without a border or rounded corners it is one rectangle of its background colour.
+    return !(x->border > 0) && !(x->rounded > 0) && x->bgcolor.alpha >= 1;
+}
+
 void register_panel_class() {
     vyr_class* c = class_new("panel", as_method(panel_new), as_method(panel_free),
                              sizeof(panel_box), nullptr, VYR_A_GIMME, 0);

@@ -64,7 +64,97 @@ bool on_whole_pixels(cairo_t* cr) {
            m.y0 == std::floor(m.y0) && sx == 1 && sy == 1;
 }
 
+// The layer's image, kept from one paint to the next on each thread: a roll painted frame
+// after frame (a window resized or scrolled) writes its marks into the same memory. Only a
+// larger layer makes a new image (so what it holds is at most the largest roll's layer); the
+// part a paint uses is cleared first.
+class KeptLayer {
+  public:
+    ~KeptLayer() {
+        if (surface_) cairo_surface_destroy(surface_);
+    }
+    // An image of at least w by h pixels, all transparent there; null without memory for it.
+    cairo_surface_t* at_least(long w, long h) {
+        const long kept_w = surface_ ? cairo_image_surface_get_width(surface_) : 0;
+        const long kept_h = surface_ ? cairo_image_surface_get_height(surface_) : 0;
+        if (w > kept_w || h > kept_h) {
+            if (surface_) cairo_surface_destroy(surface_);
+            surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(room(w)),
+                                                  static_cast<int>(room(h)));
+            if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(surface_);
+                surface_ = nullptr;
+                return nullptr;
+            }
+        }
+        cairo_surface_flush(surface_);
+        unsigned char* data = cairo_image_surface_get_data(surface_);
+        const long stride = cairo_image_surface_get_stride(surface_);
+        for (long y = 0; y < h; ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(data + y * stride), w, 0u);
+        return surface_;
+    }
+
+  private:
+    // Room up to the next multiple of 256 pixels on each side.
+    static long room(long extent) { return std::min(max_layer_side, (extent + 255) / 256 * 256); }
+    static constexpr long max_layer_side = 8192;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+thread_local KeptLayer kept_layer;
+
 } // namespace
+
+bool RowMarks::draw_into_target(long x0, long y0, long x1, long y1) {
+    cairo_t* cr = g_->cr;
+    for (const vyr_rgba& c : colors_)
+        if (pixel_of(c) >> 24 != 0xff) return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != 0 || oy != 0) return false;
+    // The clip must be one rectangle on whole pixels: then nothing outside it is written and
+    // nothing inside is blended with its edge.
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const bool plain = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1 &&
+                       clip->rectangles[0].x == std::floor(clip->rectangles[0].x) &&
+                       clip->rectangles[0].y == std::floor(clip->rectangles[0].y) &&
+                       clip->rectangles[0].width == std::floor(clip->rectangles[0].width) &&
+                       clip->rectangles[0].height == std::floor(clip->rectangles[0].height);
+    cairo_rectangle_list_destroy(clip);
+    if (!plain) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const long tx = static_cast<long>(m.x0), ty = static_cast<long>(m.y0);
+    const long width = cairo_image_surface_get_width(target);
+    const long height = cairo_image_surface_get_height(target);
+    if (x0 + tx < 0 || y0 + ty < 0 || x1 + tx > width || y1 + ty > height) return false;
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const long stride = cairo_image_surface_get_stride(target);
+    if (!data) return false;
+    for (size_t c = 0; c < colors_.size(); ++c) {
+        const uint32_t pixel = pixel_of(colors_[c]);
+        for (const MarkRect& r : closed_[c]) {
+            const long left = std::max(x0, std::lround(r.x0)),
+                       right = std::min(x1, std::lround(r.x1));
+            const long top = std::max(y0, std::lround(r.y)),
+                       bottom = std::min(y1, std::lround(r.y + r.h));
+            if (right <= left) continue;
+            for (long y = top; y < bottom; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + (y + ty) * stride) + tx;
+                std::fill(row + left, row + right, pixel);
+            }
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(x0 + tx), static_cast<int>(y0 + ty),
+                                       static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+    return true;
+}
 
 bool RowMarks::draw_as_image() {
     cairo_t* cr = g_->cr;
@@ -86,15 +176,10 @@ bool RowMarks::draw_as_image() {
     y1 = std::min(y1, static_cast<long>(std::ceil(cy1)));
     if (x1 <= x0 || y1 <= y0) return true; // nothing shows
     const long w = x1 - x0, h = y1 - y0;
+    if (draw_into_target(x0, y0, x1, y1)) return true;
     if (w > max_layer_pixels / h) return false;
-    cairo_surface_t* layer =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
-    if (cairo_surface_status(layer) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(layer);
-        return false;
-    }
-    // A new image is all transparent.
-    cairo_surface_flush(layer);
+    cairo_surface_t* layer = kept_layer.at_least(w, h);
+    if (!layer) return false;
     unsigned char* data = cairo_image_surface_get_data(layer);
     const long stride = cairo_image_surface_get_stride(layer);
     for (size_t c = 0; c < colors_.size(); ++c) {
@@ -110,7 +195,7 @@ bool RowMarks::draw_as_image() {
             }
         }
     }
-    cairo_surface_mark_dirty(layer);
+    cairo_surface_mark_dirty_rectangle(layer, 0, 0, static_cast<int>(w), static_cast<int>(h));
     cairo_save(cr);
     cairo_set_source_surface(cr, layer, static_cast<double>(x0), static_cast<double>(y0));
     cairo_new_path(cr);
@@ -118,7 +203,6 @@ bool RowMarks::draw_as_image() {
                     static_cast<double>(h));
     cairo_fill(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(layer);
     return true;
 }
 

@@ -48,6 +48,10 @@ class RowMarks {
     // Writes the marks into an image laid over the drawing, when they fall on whole pixels
     // of it; false when they do not (or without memory for the image): then they are filled.
     bool draw_as_image();
+    // Opaque marks on an image's own pixels, within a clip of whole pixels, are written
+    // straight into it: an opaque pixel laid over another gives that pixel, so the picture is
+    // the layer's without the layer. False when that cannot be done.
+    bool draw_into_target(long x0, long y0, long x1, long y1);
 
     vyr_jgraphics* g_;
     std::array<Run, rows> runs_{};

@@ -44,9 +44,13 @@ bool black_key(long pitch) {
     return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
 }
 
-void stroke_line(vyr_jgraphics* g, double x0, double y0, double x1, double y1) {
+void add_line(vyr_jgraphics* g, double x0, double y0, double x1, double y1) {
     jgraphics_move_to(g, x0, y0);
     jgraphics_line_to(g, x1, y1);
+}
+
+void stroke_line(vyr_jgraphics* g, double x0, double y0, double x1, double y1) {
+    add_line(g, x0, y0, x1, y1);
     jgraphics_stroke(g);
 }
 
@@ -100,11 +104,14 @@ void paint_grid(pianoroll* x, vyr_jgraphics* g, double w) {
     const double mpp = pianoroll_ms_per_pixel(x);
     if (x->grid > 0 && x->grid / mpp >= grid_spacing) {
         jgraphics_set_source_rgba(g, 0.84, 0.84, 0.88, 1);
-        each_step(x, x->grid, w, [&](double, double px) { stroke_line(g, px, top, px, bottom); });
+        // The lines of a kind lie apart: one stroke draws them all.
+        each_step(x, x->grid, w, [&](double, double px) { add_line(g, px, top, px, bottom); });
+        jgraphics_stroke(g);
     }
     jgraphics_set_source_rgba(g, 0.62, 0.62, 0.68, 1);
     each_step(x, ruler_steps_for(mpp).label, w,
-              [&](double, double px) { stroke_line(g, px, top, px, bottom); });
+              [&](double, double px) { add_line(g, px, top, px, bottom); });
+    jgraphics_stroke(g);
 }
 
 // The values a note would take when the gesture under way ends, for the notes it acts on.
@@ -318,7 +325,8 @@ void paint_ruler(pianoroll* x, vyr_jgraphics* g, double w) {
     const RulerSteps s = ruler_steps_for(pianoroll_ms_per_pixel(x));
     jgraphics_set_source_rgba(g, 0.55, 0.55, 0.6, 1);
     each_step(x, s.mark, w,
-              [&](double, double px) { stroke_line(g, px, ruler_height - 4, px, ruler_height); });
+              [&](double, double px) { add_line(g, px, ruler_height - 4, px, ruler_height); });
+    jgraphics_stroke(g);
     jgraphics_set_source_rgba(g, 0.3, 0.3, 0.35, 1);
     each_step(x, s.label, w, [&](double t, double px) {
         stroke_line(g, px, ruler_height - 9, px, ruler_height);

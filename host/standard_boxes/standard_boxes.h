@@ -16,6 +16,10 @@ void register_flonum_class();
 void register_panel_class();
 void register_pianoroll_class();
 
+// Whether a box is a panel that fills all of its rectangle in one opaque colour (what lies
+// under it there does not show).
+bool panel_is_opaque(vyr_object* box);
+
 // The typed-entry method of number boxes: vyr_err m(x, const char* text). The text is what the
 // user typed (a number, or a note name where the box shows note names); the box takes it as a
 // change made by the user. Non-zero when the box refuses the text.

@@ -20,8 +20,10 @@
 #include <string_view>
 #include <vector>
 
-// cairo's context, as cairo.h declares it (users of this header need not see cairo).
+// cairo's context and surface, as cairo.h declares them (users of this header need not see
+// cairo).
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace vyr::window {
 
@@ -48,6 +50,28 @@ using box::MouseKind;
 // Paints the window as it looks now onto `cr`, the view's top left at the origin: the
 // background, the boxes at their places, the patch cords, the text being typed.
 void paint(vyr_object* patcher, cairo_t* cr);
+// A window's picture kept from one frame to the next, as the window on screen paints it: a
+// frame paints into the memory the frames before it used (only a frame larger than all of
+// them takes new memory, with room to grow). Its pixels are those a snapshot of the window
+// shows.
+class FrameImage {
+  public:
+    FrameImage() = default;
+    ~FrameImage();
+    FrameImage(const FrameImage&) = delete;
+    FrameImage& operator=(const FrameImage&) = delete;
+    // Paints the window as it looks now; false when it is not open or no image can be made.
+    bool paint(vyr_object* patcher);
+    // The last frame's picture, and its size.
+    cairo_surface_t* surface() const { return surface_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+  private:
+    cairo_surface_t* memory_ = nullptr;  // the pixels, room for frames up to its size
+    cairo_surface_t* surface_ = nullptr; // the frame's size over them
+    int width_ = 0, height_ = 0;
+};
 // The window's size (its view's), or nothing when it is not open.
 std::optional<vyr_rect> window_rect(vyr_object* patcher);
 // The place and size the window was asked to open at (its "defrect").

@@ -8,6 +8,7 @@
 #include "box_layer/box_paint.h"
 #include "core/state.h"
 #include "standard_boxes/box_look.h"
+#include "standard_boxes/standard_boxes.h"
 
 #include <algorithm>
 #include <vector>
@@ -87,12 +88,24 @@ void paint_typing(const WindowData& w, cairo_t* cr) {
 void paint(vyr_object* patcher, cairo_t* cr) {
     WindowData* w = find_window_data(patcher);
     if (!w || !w->view || !cr) return;
-    const vyr_rgba& bg = w->bgcolor;
-    cairo_save(cr);
-    cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha);
-    cairo_paint(cr);
-    cairo_restore(cr);
     std::vector<vyr_object*> boxes = patcher_boxes(patcher);
+    // The background shows unless a box covers the whole view with one opaque colour (a
+    // window's panel behind all its boxes).
+    const vyr_rect view = view_rect(w->view);
+    const bool covered = std::any_of(boxes.begin(), boxes.end(), [&](vyr_object* b) {
+        const box::BoxData* data = box::box_data(b);
+        if (!data || !boxes::panel_is_opaque(b)) return false;
+        const vyr_rect& r = data->rect;
+        return r.x <= 0 && r.y <= 0 && r.x + r.width >= view.width &&
+               r.y + r.height >= view.height;
+    });
+    if (!covered) {
+        const vyr_rgba& bg = w->bgcolor;
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, bg.red, bg.green, bg.blue, bg.alpha);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
         // Each paint may change other boxes (a box telling its listeners what it shows, or
         // freeing one); what a box is and where it stands is looked up again for each.

@@ -197,6 +197,50 @@ TEST_F(WindowInput, SnapshotPaintsTheBoxesInStackingOrderOnTheBackground) {
     EXPECT_TRUE(box_pixels::near(img.at(600, 500), {0.2, 0.4, 0.6})); // the background
 }
 
+// The picture a window keeps between frames shows what a snapshot shows, frame after frame:
+// after the window shrinks into memory made for a larger one, and after a box moved away from
+// where the last frame painted it.
+TEST_F(WindowInput, AKeptFrameShowsWhatASnapshotShows) {
+    vyr_object* red = box("@vyrclass panel @id red @rounded 0. @bgcolor 1. 0. 0. 1. "
+                          "@patching_rect 200. 200. 100. 100.");
+    ASSERT_NE(red, nullptr);
+    const std::string stem = (std::filesystem::temp_directory_path() /
+                              ("window_frame_test_" + std::to_string(getpid())))
+                                 .string();
+    vyr::window::FrameImage frame;
+    auto same_as_snapshot = [&](int width, int height) {
+        EXPECT_TRUE(frame.paint(patcher));
+        EXPECT_EQ(frame.width(), width);
+        EXPECT_EQ(frame.height(), height);
+        EXPECT_EQ(cairo_surface_write_to_png(frame.surface(), (stem + "-frame.png").c_str()),
+                  CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(vyr::window::snapshot(patcher, stem + "-snapshot.png"), "");
+        const box_pixels::image a(stem + "-frame.png"), b(stem + "-snapshot.png");
+        std::filesystem::remove(stem + "-frame.png");
+        std::filesystem::remove(stem + "-snapshot.png");
+        if (a.width() != b.width() || a.height() != b.height()) return -1L;
+        long differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                differing += !box_pixels::near(a.at(x, y), b.at(x, y), 0);
+        return differing;
+    };
+    EXPECT_EQ(same_as_snapshot(920, 540), 0);
+    ASSERT_EQ(vyr::window::resize(patcher, 1300, 700), "");
+    EXPECT_EQ(same_as_snapshot(1300, 700), 0);
+    vyr_rect moved{400, 50, 100, 100};
+    object_attr_set_rect(red, gensym("patching_rect"), &moved);
+    ASSERT_EQ(vyr::window::resize(patcher, 600, 300), "");
+    EXPECT_EQ(same_as_snapshot(600, 300), 0);
+    // Where the panel was, the background.
+    EXPECT_EQ(cairo_surface_write_to_png(frame.surface(), (stem + "-frame.png").c_str()),
+              CAIRO_STATUS_SUCCESS);
+    const box_pixels::image last(stem + "-frame.png");
+    std::filesystem::remove(stem + "-frame.png");
+    EXPECT_TRUE(box_pixels::near(last.at(250, 250), {0.2, 0.4, 0.6}));
+    EXPECT_TRUE(box_pixels::near(last.at(450, 100), {1, 0, 0}));
+}
+
 // The patch's own window: a box that paints nothing of its own shows its class and arguments
 // in a white box, its inlets along the top and its outlets along the bottom, and a cord runs
 // from the outlet's middle down to the inlet it feeds.
