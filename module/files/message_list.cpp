@@ -92,7 +92,7 @@ void message_list_write(sequencer* x, const char* name, short folder) {
     if (err == VYR_ERR_OUT_OF_MEM)
         object_error(x, "out of memory: can't write %s", name);
     else if (err)
-        object_error(x, "can't write %s", name);
+        object_error(x, "can't write %s, error %ld: %s", name, long(err), sysfile_errorstring(err));
 }
 
 void message_list_read(sequencer* x, const char* name, short folder, bool binary) {

@@ -79,7 +79,8 @@ void midi_read(sequencer* x, const char* name, bool half_ms_ticks) {
     }
     if (read_error) {
         // The bytes stop where the read failed: that is the reason, not the data.
-        object_error(x, "can't read %s, error %ld", name, long(read_error));
+        object_error(x, "can't read %s, error %ld: %s", name, long(read_error),
+                     sysfile_errorstring(read_error));
     } else {
         switch (r.status) {
         case parse_status::whole:

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # vyr --help scrivlet lists every message a user can send to a sequencer, each with its
-# arguments, marks the undocumented ones, and hides the internal ones.
+# arguments, marks the undocumented ones, hides the internal ones, and describes its eight
+# inlets and eight outlets; vyr --classes lists the module's five classes, boxes and objects.
 set -euo pipefail
 vyr=$1
 help=$("$vyr" --help scrivlet)
@@ -31,6 +32,44 @@ expect "  @name symbol +\(invisible, undocumented\)"
 for m in dblclick notify save assist; do
     if grep -qE "^  $m( |$)" <<<"$help"; then
         echo "vyr --help scrivlet lists the internal method $m" >&2
+        fail=1
+    fi
+done
+# The inlets and outlets, in order, from the class's own descriptions, and nothing more.
+values=(Time Pitch Vel Dur Chan Track X1 X2)
+want_io="inlets:"
+for k in "${!values[@]}"; do
+    lead=""
+    [[ $k == 0 ]] && lead="Control Messages, "
+    want_io+=$'\n'"  $k  $lead${values[$k]} Parameter When Recording"
+done
+want_io+=$'\n'"outlets:"
+for k in "${!values[@]}"; do
+    want_io+=$'\n'"  $k  ${values[$k]} Parameter Output"
+done
+got_io=$(sed -n '/^inlets:$/,$p' <<<"$help")
+if [[ $got_io != "$want_io" ]]; then
+    echo "vyr --help scrivlet: inlets and outlets differ:" >&2
+    diff <(echo "$want_io") <(echo "$got_io") >&2 || true
+    fail=1
+fi
+# The module's classes, each with its kind, and no other class of the module.
+classes=$("$vyr" --classes)
+want_classes="numbertoggle box module scrivlet
+scrivlet box module scrivlet
+scrivleteventlist object module scrivlet
+scrivletwindow object module scrivlet
+scrollbar box module scrivlet"
+got_classes=$(grep -E ' module scrivlet$' <<<"$classes" | tr -s ' ')
+if [[ $got_classes != "$want_classes" ]]; then
+    echo "vyr --classes: the module's classes differ:" >&2
+    diff <(echo "$want_classes") <(echo "$got_classes") >&2 || true
+    fail=1
+fi
+# The host's own boxes are listed as the host's.
+for c in print delay patcher; do
+    if ! grep -qE "^$c +(box|object) +host$" <<<"$classes"; then
+        echo "vyr --classes does not list the host's $c" >&2
         fail=1
     fi
 done

@@ -98,9 +98,10 @@ TEST_F(FilesTest, MissingFoldersAndFoldersForFilesAreClearErrors) {
          "scrivlet: error: can't open nowhere/song.mid, error 2: No such file or directory"},
         {"write nowhere/song.mid",
          "scrivlet: error: can't open nowhere/song.mid, error 2: No such file or directory"},
-        {"writevyr nowhere/song.txt", "scrivlet: error: can't write nowhere/song.txt"},
+        {"writevyr nowhere/song.txt",
+         "scrivlet: error: can't write nowhere/song.txt, error 2: No such file or directory"},
         {"export afolder", "scrivlet: error: can't open afolder, error 21: Is a directory"},
-        {"writevyr afolder", "scrivlet: error: can't write afolder"},
+        {"writevyr afolder", "scrivlet: error: can't write afolder, error 21: Is a directory"},
     };
     for (const named_case& c : cases) {
         run(c.message);

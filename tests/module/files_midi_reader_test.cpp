@@ -101,7 +101,8 @@ TEST_F(FilesTest, AHostReadThatFailsIsAnErrorNotTheEndOfTheFile) {
     run("read in.mid");
     vyr::faults::reset();
     EXPECT_EQ(h.take_console(),
-              (std::vector<std::string>{"scrivlet: error: can't read in.mid, error 5"}));
+              (std::vector<std::string>{
+                  "scrivlet: error: can't read in.mid, error 5: Input/output error"}));
     EXPECT_GT(events().size(), 0u) << "the notes read before it stay";
     EXPECT_LT(events().size(), 300u);
     EXPECT_EQ(seq->loading, 0);

@@ -213,7 +213,16 @@ TEST_F(FilesTest, AWriteThatFailsHalfwayIsAnErrorAndLeavesNoFile) {
 TEST_F(FilesTest, AMessageListFileThatCannotBeWrittenIsAnError) {
     run("writevyr nodir/seq.txt");
     EXPECT_EQ(h.take_console(),
-              (std::vector<std::string>{"scrivlet: error: can't write nodir/seq.txt"}));
+              (std::vector<std::string>{
+                  "scrivlet: error: can't write nodir/seq.txt, error 2: No such file or directory"}));
+    // A file that is made but whose lines cannot go out gives the reason of the write.
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    record({"0 60 100 500 1 1"});
+    h.take_console();
+    run("writevyr /dev/full");
+    EXPECT_EQ(h.take_console(),
+              (std::vector<std::string>{
+                  "scrivlet: error: can't write /dev/full, error 28: No space left on device"}));
 }
 
 TEST_F(FilesTest, ADeltaLongerThanTwentyEightBitsIsCarriedByEmptyTextEvents) {

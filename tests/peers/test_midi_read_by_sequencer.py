@@ -287,7 +287,9 @@ def main(vyr):
         for k, (name, half_ms) in enumerate(cases):
             flag = " 1" if half_ms else ""
             # Each sequence is saved as a message list (smaller than a dump on the console).
-            lines += [f"send seq read {name}{flag}", f"send seq writevyr {k}.0.txt",
+            # Cleared first: a refused file keeps the sequence there was, which is not its own.
+            lines += ["send seq clear", f"send seq read {name}{flag}",
+                      f"send seq writevyr {k}.0.txt",
                       f"send seq export rt1_{k}.mid 1 1", f"send once read rt1_{k}.mid 1",
                       f"send once writevyr {k}.1.txt",
                       f"send seq export rt0_{k}.mid 0 1", f"send once read rt0_{k}.mid",
@@ -298,24 +300,30 @@ def main(vyr):
         with multiprocessing.Pool() as pool:
             expected = pool.map(expectation, [(os.path.join(d, n), h) for n, h in cases])
         peerlib.finish_vyr(vyr_run)
-        compared = 0
+        compared = carried = 0
         for k, (name, half_ms) in enumerate(cases):
             read, half, once, twice = (saved_events(os.path.join(d, f"{k}.{n}.txt"))
                                        for n in range(4))
+            # Whatever mido makes of a file, the notes the sequencer read make the round trip.
+            if read:
+                failures += round_trip_failures(name, read, half, True)
+                failures += round_trip_failures(name, read, once, False)
+                # On the tick grid, a second round trip moves nothing.
+                failures += round_trip_failures(name + " again", once, twice, False)
+                carried += 1
             want, why = expected[k]
             if want is None:
-                print(f"not compared ({why}): {name}")
+                carried_too = ", exported and read back" if read else ""
+                print(f"not compared with mido ({why}): {name}, {len(read)} notes read"
+                      + carried_too)
                 continue
             if read != want:
                 diff = [(g, w) for g, w in zip(read, want) if g != w][:3]
                 failures.append(f"{name} half_ms={half_ms}: {len(read)} notes read, "
                                 f"{len(want)} expected; first differences {diff}")
-            failures += round_trip_failures(name, read, half, True)
-            failures += round_trip_failures(name, read, once, False)
-            # On the tick grid, a second round trip moves nothing.
-            failures += round_trip_failures(name + " again", once, twice, False)
             compared += 1
-        print(f"{compared} files compared with mido, each exported and read back in both modes")
+        print(f"{compared} files compared with mido; {carried} exported and read back in both "
+              "modes")
     return peerlib.report(failures)
 
 
