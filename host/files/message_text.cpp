@@ -215,25 +215,10 @@ void each_text_message(std::string_view text, const std::function<bool(const mes
     };
     while (going && i < n) {
         char c = text[i];
-        if (is_blank(c)) {
-            ++i;
-            continue;
-        }
-        if (c == ';') {
-            end_message();
-            ++i;
-            continue;
-        }
-        if (c == ',') {
-            vyr_atom a{};
-            a.a_type = VYR_A_COMMA;
-            current.push_back(a);
-            ++i;
-            continue;
-        }
         // Most words of a file are integers of up to 18 digits, which cannot overflow: read
-        // as they are scanned. Others (longer, or not ending where an integer would) are read
-        // again below, where classify_word gives these the same value.
+        // as they are scanned, before anything else is asked of the character. Others (longer,
+        // or not ending where an integer would) are read again below, where classify_word
+        // gives these the same value.
         if ((c >= '0' && c <= '9') || c == '-') {
             const size_t from = c == '-' ? i + 1 : i;
             size_t k = from;
@@ -248,9 +233,23 @@ void each_text_message(std::string_view text, const std::function<bool(const mes
                 vyr_atom& a = current.emplace_back();
                 a.a_type = VYR_A_LONG;
                 a.a_w.w_long = c == '-' ? -v : v;
-                i = k;
+                // The space between the numbers of a line is passed over at once.
+                i = k < n && text[k] == ' ' ? k + 1 : k;
                 continue;
             }
+        } else if (is_blank(c)) {
+            ++i;
+            continue;
+        } else if (c == ';') {
+            end_message();
+            ++i;
+            continue;
+        } else if (c == ',') {
+            vyr_atom a{};
+            a.a_type = VYR_A_COMMA;
+            current.push_back(a);
+            ++i;
+            continue;
         }
         // A plain word (no quote, no escape) is read in place.
         size_t end = i;
@@ -258,7 +257,7 @@ void each_text_message(std::string_view text, const std::function<bool(const mes
             ++end;
         if (end == n || ends_whole_word(text[end])) {
             add_word(text.substr(i, end - i), false);
-            i = end;
+            i = end < n && text[end] == ' ' ? end + 1 : end;
             continue;
         }
         // One word: quoted parts and backslash escapes make it a symbol whatever it spells.

@@ -114,10 +114,11 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& out) {
     std::vector<uint8_t> bytes;
     // Read straight into the end of the bytes, which grow to the file's size at once when
     // it is known: a long file is neither copied from a buffer nor moved as it grows.
+    // Room for the last read too, which finds the end (or what the file gained meanwhile).
+    constexpr size_t piece = 65536;
     long size = 0;
-    if (sysfile_geteof(fh, &size) == 0 && size > 0) bytes.reserve(size_t(size) + 1);
+    if (sysfile_geteof(fh, &size) == 0 && size > 0) bytes.reserve(size_t(size) + piece);
     for (;;) {
-        constexpr size_t piece = 65536;
         const size_t at = bytes.size();
         bytes.resize(at + piece);
         long count = long(piece);

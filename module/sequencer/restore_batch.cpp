@@ -5,12 +5,60 @@
 #include "sequencer/shared_mirror.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
-#include <vector>
+#include <span>
+
+namespace {
+
+// The gathered events' addresses. It grows in place where it can (a long one is moved by the
+// system's pages, not copied), which a vector cannot: a long saved sequence is a million lines.
+class gathered_events {
+  public:
+    gathered_events() = default;
+    gathered_events(gathered_events&& o) noexcept : at_(o.at_), size_(o.size_), room_(o.room_) {
+        o.at_ = nullptr;
+        o.size_ = o.room_ = 0;
+    }
+    gathered_events(const gathered_events&) = delete;
+    gathered_events& operator=(const gathered_events&) = delete;
+    gathered_events& operator=(gathered_events&&) = delete;
+    ~gathered_events() {
+        if (at_) sysmem_freeptr(at_);
+    }
+
+    bool empty() const { return size_ == 0; }
+    seq_event* back() const { return at_[size_ - 1]; }
+    void pop_back() { --size_; }
+    seq_event* const* begin() const { return at_; }
+    seq_event* const* end() const { return at_ + size_; }
+    std::span<seq_event* const> all() const { return {at_, size_}; }
+    // Throws std::bad_alloc, changing nothing, when it cannot grow.
+    void push_back(seq_event* e) {
+        if (size_ == room_) grow();
+        at_[size_++] = e;
+    }
+
+  private:
+    void grow() {
+        const size_t room = room_ ? room_ * 2 : 1024;
+        if (room > size_t(LONG_MAX) / sizeof(seq_event*)) throw std::bad_alloc();
+        void* moved = sysmem_resizeptr(at_, long(room * sizeof(seq_event*)));
+        if (!moved) throw std::bad_alloc();
+        at_ = static_cast<seq_event**>(moved);
+        room_ = room;
+    }
+
+    seq_event** at_ = nullptr;
+    size_t size_ = 0;
+    size_t room_ = 0;
+};
+
+} // namespace
 
 struct restore_batch {
     // Made, in line order (which is time order), and in neither list yet.
-    std::vector<seq_event*> events;
+    gathered_events events;
     // Blocks made ahead, a run at a time, so that the events lie in memory in time order.
     static constexpr long run = 256;
     seq_event* spare[run];
@@ -103,12 +151,11 @@ bool restore_batch_take(sequencer* x, const int32_t values[EV_COUNT]) {
 void restore_batch_hand_over(sequencer* x) {
     restore_batch* b = x->restoring;
     if (!b || b->events.empty()) return;
-    std::vector<seq_event*> events;
-    events.swap(b->events);
+    const gathered_events events(std::move(b->events));
     event_list* list = x->shared_list;
     // Each list takes them all or none, so that the two never differ. They come in time order,
     // so the notes still hanging are registered in time order, as they came.
-    if (alone_on_shared_list(x) && sequencer_load_events(x, events)) {
+    if (alone_on_shared_list(x) && sequencer_load_events(x, events.all())) {
         if (event_list_load(list, x->events, std::nullopt)) {
             x->cursor = events.back();
             return;
@@ -117,7 +164,7 @@ void restore_batch_hand_over(sequencer* x) {
     }
     // Someone else hears the list, one of them holds events, or there was no room to take
     // them at once.
-    add_one_by_one(x, events);
+    add_one_by_one(x, events.all());
 }
 
 void restore_batch_discard(sequencer* x) {
