@@ -85,6 +85,13 @@ int leading_digits(const char* p, vyr_long* value) {
     return count;
 }
 
+// Whether two plain words (neither empty, or b empty) are the same text.
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() <= 2) return a.front() == b.front() && a.back() == b.back();
+    return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 } // namespace
 
 word_kind classify_word(std::string_view w, vyr_long* integer, double* real) {
@@ -213,6 +220,10 @@ void each_text_message(std::string_view text, const std::function<bool(const mes
             a.a_w.w_sym = symbols.get(word);
         }
     };
+    // The last plain word and its atom: a file starts most of its lines with the same word
+    // ("#X"), which is then neither classified nor looked up again.
+    std::string_view last_word;
+    vyr_atom last_atom{};
     while (going && i < n) {
         char c = text[i];
         // Most words of a file are integers of up to 18 digits, which cannot overflow: read
@@ -256,7 +267,14 @@ void each_text_message(std::string_view text, const std::function<bool(const mes
         while (end < n && !ends_plain_word(text[end]))
             ++end;
         if (end == n || ends_whole_word(text[end])) {
-            add_word(text.substr(i, end - i), false);
+            const std::string_view word = text.substr(i, end - i);
+            if (same_word(word, last_word)) {
+                current.push_back(last_atom);
+            } else {
+                add_word(word, false);
+                last_word = word;
+                last_atom = current.back();
+            }
             i = end < n && text[end] == ' ' ? end + 1 : end;
             continue;
         }

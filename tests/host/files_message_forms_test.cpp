@@ -94,6 +94,69 @@ TEST(MessageText, ReadsHandWrittenTextAndRefusesAnUnterminatedQuote) {
     expect_same(kept, {{S("kept")}});
 }
 
+TEST(MessageText, QuotesEscapesAndZeroBytesAreFoundWhereverTheyStand) {
+    // Each mark, at the start, the end and places between of texts of several lengths (around
+    // the edges of 32-byte blocks, where a search of many bytes at a time would turn).
+    struct mark_case {
+        std::string mark;
+        const char* why; // null: well formed
+    };
+    using namespace std::string_literals;
+    const std::vector<mark_case> marks = {
+        {"\"", "unterminated quote"},
+        {"\"a b\"", nullptr},
+        {"\\\"", nullptr},
+        {"\\\\", nullptr},
+        {"\\", nullptr}, // a backslash at the very end takes nothing
+        {"\0"s, "zero byte in a symbol"},
+        {"\"a\0b\""s, "zero byte in a symbol"},
+        {"\\\0"s, "zero byte in a symbol"},
+        {"\0 \""s, "unterminated quote"},
+        {"\" \\\" \"", nullptr},
+    };
+    for (size_t length : {0, 31, 32, 33, 64, 65, 130})
+        for (size_t at : {0, 1, 30, 31, 32, 33, 63, 64, 65, 96, 129})
+            for (const mark_case& m : marks) {
+                if (at > length) continue;
+                std::string text;
+                while (text.size() < length)
+                    text += "12 3456;\n";
+                text.resize(length);
+                text.insert(at, m.mark);
+                std::string why;
+                const bool good = vyr::files::text_is_well_formed(text, &why);
+                EXPECT_EQ(good, m.why == nullptr) << length << " " << at << " " << m.mark;
+                if (m.why && !good) {
+                    EXPECT_EQ(why, m.why) << length << " " << at << " " << m.mark;
+                }
+            }
+}
+
+TEST(MessageText, AWordRepeatedFromLineToLineReadsAsItsOwnEachTime) {
+    // Words that follow one another, alike or nearly so, each give the atom of their own text.
+    const std::string text = "#X 1; #X 2; #Y 3; #X 4; 1.5 a; 1.5 b; 1.6 c; ab 1; ba 2; aa; a; "
+                             "inf; inf; abc; abd; \"#X\" 5; #X 6";
+    std::vector<message> out;
+    ASSERT_TRUE(vyr::files::messages_from_text(text, out));
+    expect_same(out, {{S("#X"), L(1)},
+                      {S("#X"), L(2)},
+                      {S("#Y"), L(3)},
+                      {S("#X"), L(4)},
+                      {F(1.5), S("a")},
+                      {F(1.5), S("b")},
+                      {F(1.6), S("c")},
+                      {S("ab"), L(1)},
+                      {S("ba"), L(2)},
+                      {S("aa")},
+                      {S("a")},
+                      {F(INFINITY)},
+                      {F(INFINITY)},
+                      {S("abc")},
+                      {S("abd")},
+                      {S("#X"), L(5)},
+                      {S("#X"), L(6)}});
+}
+
 TEST(MessageText, NumbersOfEveryLengthReadAsTheirWordWhateverEndsThem) {
     // Short runs of digits are read eight bytes at a time: every length, sign, following
     // character and place in the text (near its end fewer than eight bytes are left) must read
