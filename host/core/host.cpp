@@ -16,8 +16,11 @@ namespace vyr {
 namespace {
 
 // The host this thread's C calls act on: set by a Host on the thread that makes it and by
-// every Host::Binding (the runtime makes one around each call that runs module code).
-thread_local Host* bound_host = nullptr;
+// every Host::Binding (the runtime makes one around each call that runs module code). Every
+// C call reads it: in the initial-exec model it is one load off the thread pointer instead of a
+// call into the dynamic linker. The runtime library is loaded with the program (or with the
+// modules that link it, and its 8 bytes fit the static room the loader keeps for that).
+[[gnu::tls_model("initial-exec")]] thread_local Host* bound_host = nullptr;
 
 void stdout_sink(const ConsoleLine& line) {
     std::string text = line.formatted();

@@ -11,7 +11,21 @@ namespace {
 // many firings at one instant the run stops and says so.
 constexpr long max_firings_per_instant = 1000000;
 
-// Fires clocks due up to `limit`. Returns false when stopped by the loop guard.
+// Runs the deferred work waiting, on a thread that has bound the host already. Deferred work
+// may defer more; a bounded number of rounds keeps a self-deferring routine from hanging the
+// host: false when it stopped for that.
+bool drain_bound(HostState& h) {
+    for (long i = 0; i < max_firings_per_instant; ++i)
+        if (!run_one_deferred(h)) return true;
+    return false;
+}
+
+void report_endless_deferring(Host& host) {
+    host.console(ConsoleKind::error, "defer", "deferred work keeps deferring more: stopped");
+}
+
+// Fires clocks due up to `limit`, on a thread that has bound the host (run and advance do).
+// Returns false when stopped by the loop guard.
 bool fire_until(Host& host, HostState& h, double limit) {
     double instant = h.now;
     long firings = 0;
@@ -31,7 +45,7 @@ bool fire_until(Host& host, HostState& h, double limit) {
             firings = 1;
         }
         h.fire_clock(c);
-        host.drain();
+        if (!drain_bound(h)) report_endless_deferring(host);
     }
     return true;
 }
@@ -59,11 +73,7 @@ bool Host::realtime() const {
 
 void Host::drain() {
     Binding on_this_thread(*this);
-    // Deferred work may defer more; a bounded number of rounds keeps a self-deferring routine
-    // from hanging the host.
-    for (long i = 0; i < max_firings_per_instant; ++i)
-        if (!run_one_deferred(*state_)) return;
-    console(ConsoleKind::error, "defer", "deferred work keeps deferring more: stopped");
+    if (!drain_bound(*state_)) report_endless_deferring(*this);
 }
 
 void Host::advance(double ms) {
