@@ -78,7 +78,9 @@ class ItemRefs {
         }
         return a - base_ < bytes_ && (a & (kAlign - 1)) == 0;
     }
-    Ref hold_whole(void* p) {
+    // Out of line: the pooled case, which is nearly every one, stays a few instructions inlined
+    // where references are taken.
+    [[gnu::noinline]] Ref hold_whole(void* p) {
         if (free_ != kNoSlot) {
             const uint32_t slot = free_;
             free_ = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(whole_[slot]));

@@ -130,53 +130,77 @@ bool event_list_load(event_list* x, vyr_linklist* events,
     // map's array, copying it each time.
     if (quickmap_reserve(x->identity_map, n) != VYR_ERR_NONE) return false;
     ++x->busy;
+    constexpr long load_chunk = 4096;
     // A chunk at a time, so that nothing of the size of the sequence is needed beside the
     // records themselves. Records, order and identities each go in as one batch a chunk: the
     // list's leaves are filled directly, and the map's pairs wait to be placed in its tables in
-    // one sweep when something first looks one up.
-    constexpr long chunk = 4096;
-    void* seqs[chunk];
-    void* records[chunk];
-    bool whole = true;
-    try {
+    // one sweep when something first looks one up. The events are gathered by one walk over
+    // the sequencer's list, which is cheaper a step than asking it for each one's next.
+    struct loader {
+        loader(event_list* list, bool hanging_as_they_come)
+            : x(list), register_hanging(hanging_as_they_come) {}
+        event_list* x;
+        bool register_hanging; // the file was read in time order: hanging notes as they come
+        bool whole = true;
+        long got = 0;
         long done = 0;
-        for (void* e = linklist_getindex(events, 0); e && whole;) {
-            long got = 0;
-            // The list remembers the place of the last event handed out: each step is O(1).
-            for (; got < chunk && e; ++got) {
-                seqs[got] = e;
-                linklist_next(events, e, &e);
-            }
-            const long made = std::max(sysmem_newptrs(long(sizeof(list_event)), got, records), 0L);
-            for (long k = 0; k < made; ++k) {
-                const auto* from = static_cast<const seq_event*>(seqs[k]);
-                auto* r = static_cast<list_event*>(records[k]);
-                for (int i = 0; i < EV_COUNT; ++i)
-                    r->v[i] = static_cast<double>(from->v[i]);
-                event_list_note_duration(x, r);
-            }
+        void* seqs[load_chunk];
+        void* records[load_chunk];
+
+        // Copies the events gathered; `whole` false once anything failed. Throws nothing.
+        void flush() noexcept {
+            const long batch = got;
+            got = 0;
+            if (!whole || batch == 0) return;
             try {
-                // In time order into an empty list: appending is the sorted insertion.
-                linklist_append_many(x->ordered_events, records, made);
+                const long made =
+                    std::max(sysmem_newptrs(long(sizeof(list_event)), batch, records), 0L);
+                for (long k = 0; k < made; ++k) {
+                    const auto* from = static_cast<const seq_event*>(seqs[k]);
+                    auto* r = static_cast<list_event*>(records[k]);
+                    for (int i = 0; i < EV_COUNT; ++i)
+                        r->v[i] = static_cast<double>(from->v[i]);
+                    event_list_note_duration(x, r);
+                }
+                try {
+                    // In time order into an empty list: appending is the sorted insertion.
+                    linklist_append_many(x->ordered_events, records, made);
+                } catch (const std::bad_alloc&) {
+                    // Those it did not take are nobody's.
+                    for (long k = linklist_getsize(x->ordered_events) - done; k < made; ++k)
+                        sysmem_freeptr(records[k]);
+                    throw;
+                }
+                if (made < batch) {
+                    whole = false; // no memory for the rest
+                    return;
+                }
+                quickmap_add_many(x->identity_map, seqs, records, made);
+                // Their records are at hand: no lookup, which would build the identity map's
+                // tables.
+                for (long k = 0; k < made && whole && register_hanging; ++k) {
+                    auto* r = static_cast<list_event*>(records[k]);
+                    if (list_event_hanging(r) && hanging_notes_register(x, r) != 0) whole = false;
+                }
+                done += made;
             } catch (const std::bad_alloc&) {
-                // Those it did not take are nobody's.
-                for (long k = linklist_getsize(x->ordered_events) - done; k < made; ++k)
-                    sysmem_freeptr(records[k]);
-                throw;
+                whole = false;
             }
-            if (made < got) {
-                whole = false; // no memory for the rest
-                break;
-            }
-            quickmap_add_many(x->identity_map, seqs, records, made);
-            // Read in time order: the notes left hanging are registered as they come. Their
-            // records are at hand: no lookup, which would build the identity map's tables.
-            for (long k = 0; k < made && whole && !hanging; ++k) {
-                auto* r = static_cast<list_event*>(records[k]);
-                if (list_event_hanging(r) && hanging_notes_register(x, r) != 0) whole = false;
-            }
-            done += made;
         }
+    };
+    loader l(x, !hanging.has_value());
+    linklist_apply(
+        events,
+        [](void* e, void* arg) {
+            auto& l = *static_cast<loader*>(arg);
+            if (!l.whole) return;
+            l.seqs[l.got++] = e;
+            if (l.got == load_chunk) l.flush();
+        },
+        &l);
+    l.flush();
+    bool whole = l.whole;
+    try {
         if (hanging)
             for (size_t h = 0; h < hanging->size() && whole; ++h) {
                 auto* r = static_cast<list_event*>(

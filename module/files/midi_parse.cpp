@@ -294,9 +294,10 @@ bool parser::time_notes(uint64_t limit) {
                 count = k;
                 break;
             }
+    // Room first, then each note written once (a resize would clear them all before).
     for (;;) {
         try {
-            r_.notes.resize(count);
+            r_.notes.reserve(count);
             break;
         } catch (const std::bad_alloc&) {
             count /= 2;
@@ -312,7 +313,8 @@ bool parser::time_notes(uint64_t limit) {
             // A note-off in a later chunk may lie before its note-on.
             duration = std::max<int64_t>(int64_t(times.ms_at(h.off, off_hint)) - start, 0);
         }
-        r_.notes[k] = {int32_t(start), int32_t(duration), h.track, h.pitch, h.velocity, h.channel};
+        r_.notes.push_back(
+            {int32_t(start), int32_t(duration), h.track, h.pitch, h.velocity, h.channel});
     }
     const bool all = count == held_.size();
     std::vector<held_note>().swap(held_);
