@@ -17,13 +17,18 @@ def main():
     failures = []
     if not os.access(DEVICE, os.R_OK | os.W_OK):
         expected = f"no ALSA sequencer on this machine ({DEVICE} is missing or not accessible)"
-        for option, port in (("--midi-out", "alsa"), ("--midi-in", "alsa:20:0")):
-            done = subprocess.run([vyr, option, port, "--run"], capture_output=True, text=True,
-                                  timeout=60)
+        # The second pair has a print before the option: it stays silent.
+        for before, option, port in (([], "--midi-out", "alsa"), ([], "--midi-in", "alsa:20:0"),
+                                     (["--obj", "p print p", "--send", "p ran"], "--midi-out",
+                                      "alsa"),
+                                     (["--obj", "p print p", "--send", "p ran"], "--midi-in",
+                                      "alsa:20:0")):
+            done = subprocess.run([vyr, *before, option, port, "--run"], capture_output=True,
+                                  text=True, timeout=60)
             want = f"vyr: {option[2:]}: alsa: {expected}\n"
             if done.returncode != 2 or done.stderr != want or done.stdout:
-                failures.append(f"{option} {port}: exit {done.returncode}, {done.stderr!r}; "
-                                f"expected exit 2 and {want!r}")
+                failures.append(f"{before} {option} {port}: exit {done.returncode}, "
+                                f"{done.stderr!r}; expected exit 2 and {want!r}")
         if failures:
             report("ALSA sequencer", failures)
         skip(f"{DEVICE} is absent: the refusal was checked, the ports were not played")

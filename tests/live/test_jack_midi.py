@@ -35,6 +35,12 @@ def check_errors(vyr, server, tmp, failures):
          "vyr: midi-in: jack: the JACK port 'ears:in' is not a MIDI output"),
         (["--midi-out", "jack:"], server.env, "vyr: midi-out: no port name after 'jack:'"),
         (["--midi-out", "serial"], server.env, "vyr: midi-out: unknown port 'serial'"),
+        # Wherever the port option stands, nothing before it runs: the print stays silent.
+        (["--obj", "p print p", "--send", "p ran", "--midi-out", "jack:nobody:in"], server.env,
+         "vyr: midi-out: jack: no JACK port 'nobody:in'"),
+        (["--script", write(tmp, "late_port.vyr", ["obj p print p", "send p ran",
+                                                   "midi-in jack:ears:in"])], server.env,
+         "vyr: midi-in: jack: the JACK port 'ears:in' is not a MIDI output"),
     ]
     for args, env, expected in cases:
         done = subprocess.run([vyr, *args], env=env, capture_output=True,

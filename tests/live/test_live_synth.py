@@ -23,6 +23,11 @@ def check_errors(vyr, server, failures):
         (["--audio", "jack"], nowhere,
          "vyr: audio: cannot start FluidSynth's jack driver (is its sound server running?)"),
         (["--soundfont", "/nonexistent/x.sf2", "--audio", "jack"], server.env, "vyr: soundfont: "),
+        # A print before the option stays silent: the driver is refused before anything runs.
+        (["--obj", "p print p", "--send", "p ran", "--audio", "beeper"], server.env,
+         "vyr: audio: unknown driver 'beeper'"),
+        (["--obj", "p print p", "--send", "p ran", "--audio", "jack"], nowhere,
+         "vyr: audio: cannot start FluidSynth's jack driver"),
     ]
     if not os.path.exists("/dev/snd"):
         cases.append((["--audio", "alsa"], server.env,

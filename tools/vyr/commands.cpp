@@ -139,6 +139,8 @@ void Runner::run(const std::string& name, const std::string& argument) {
 }
 
 void Runner::run_for_whole_run(const std::string& name, const std::string& argument) {
+    // An option given more than once (two live ports) runs each time here.
+    std::erase(whole_run_done_, name);
     run(name, argument);
     whole_run_done_.push_back(name);
 }

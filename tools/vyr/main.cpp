@@ -133,9 +133,14 @@ struct RealtimeStop {
 
 // Where they stand, the whole-run options have already been applied.
 // In this order: --gui finds the display before anything happens; --render opens the synth
-// with the --soundfont given, in virtual time unless --realtime refuses it.
-const std::vector<std::string> whole_run = {"gui",       "realtime", "timestamps",
-                                            "soundfont", "render",   "stdin"};
+// with the --soundfont given, in virtual time unless --realtime refuses it; the live ports
+// and the live synth open (or refuse, exiting 2) before any command runs, after the render
+// that they give up by turning real time on.
+const std::vector<std::string> whole_run = {"gui",    "realtime", "timestamps", "soundfont",
+                                            "render", "midi-out", "midi-in",    "audio",
+                                            "stdin"};
+// Two live ports of a kind are two options, not one given twice.
+const std::vector<std::string> repeatable = {"midi-out", "midi-in", "audio"};
 
 int run(int argc, char** argv) {
     if (print_reference(argc, argv)) return 0;
@@ -150,7 +155,8 @@ int run(int argc, char** argv) {
     host.set_trace_hook(print_trace);
     load_modules(host);
     for (const vyr::tool::WholeRunOption& o :
-         vyr::tool::whole_run_options(std::span(argv + 1, size_t(argc - 1)), whole_run))
+         vyr::tool::whole_run_options(std::span(argv + 1, size_t(argc - 1)), whole_run,
+                                      repeatable))
         runner.run_for_whole_run(o.name, o.argument);
     bool patch_seen = false;
     try {

@@ -18,6 +18,7 @@ constexpr int max_depth = 16;
 
 struct Scan {
     std::span<const std::string> wanted;
+    std::span<const std::string> repeatable;
     std::vector<WholeRunOption> found;
     // Each script is read once, however often it is run: a script that runs itself twice
     // must not cost two to the sixteenth reads.
@@ -25,7 +26,11 @@ struct Scan {
 
     void see(const std::string& name, const std::string& argument) {
         if (std::find(wanted.begin(), wanted.end(), name) == wanted.end()) return;
-        auto same = [&](const WholeRunOption& o) { return o.name == name; };
+        const bool repeats =
+            std::find(repeatable.begin(), repeatable.end(), name) != repeatable.end();
+        auto same = [&](const WholeRunOption& o) {
+            return o.name == name && (!repeats || o.argument == argument);
+        };
         auto it = std::find_if(found.begin(), found.end(), same);
         if (it == found.end())
             found.push_back({name, argument});
@@ -50,8 +55,9 @@ struct Scan {
 } // namespace
 
 std::vector<WholeRunOption> whole_run_options(std::span<char* const> args,
-                                              std::span<const std::string> whole_run) {
-    Scan scan{whole_run, {}, {}};
+                                              std::span<const std::string> whole_run,
+                                              std::span<const std::string> repeatable) {
+    Scan scan{whole_run, repeatable, {}, {}};
     for (size_t i = 0; i < args.size(); ++i) {
         std::string word = args[i];
         if (!word.starts_with("--")) continue;
