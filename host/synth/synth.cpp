@@ -98,10 +98,16 @@ std::unique_ptr<Synth> Synth::open(const SynthOptions& options, std::string* err
     if (!fluid->synth)
         return fail("the synth cannot start" +
                     (log.last_error.empty() ? std::string() : ": " + log.last_error));
-    if (fluid_synth_sfload(fluid->synth, options.soundfont.c_str(), 1) == FLUID_FAILED)
+    // Loading a SoundFont gives every channel its first program at once, and so reads the
+    // samples of a piano and a drum kit that a run may never play. On demand, a channel gets
+    // that program instead just before its first message (see play): the same program from
+    // the same bank, so the same sound.
+    if (fluid_synth_sfload(fluid->synth, options.soundfont.c_str(), live) == FLUID_FAILED)
         return fail("cannot load the SoundFont " + options.soundfont +
                     (log.last_error.empty() ? std::string() : ": " + log.last_error));
-    return std::unique_ptr<Synth>(new Synth(std::move(fluid), options.sample_rate));
+    std::unique_ptr<Synth> synth(new Synth(std::move(fluid), options.sample_rate));
+    if (live) synth->programs_given_.set();
+    return synth;
 }
 
 Synth::Synth(std::unique_ptr<Fluid> fluid, double sample_rate)
@@ -112,6 +118,12 @@ Synth::~Synth() = default;
 void Synth::play(const midi::ShortMessage& m) {
     fluid_synth_t* s = fluid_->synth;
     const int chan = m.channel() - 1;
+    if (!programs_given_.test(static_cast<size_t>(chan))) {
+        programs_given_.set(static_cast<size_t>(chan));
+        // The channel's first program, as the SoundFont's loading would have given it; a
+        // program change coming first replaces it before anything sounds.
+        if (m.kind() != midi::program_change_kind) fluid_synth_program_change(s, chan, 0);
+    }
     switch (m.kind()) {
     case midi::note_on_kind:
         // FluidSynth takes velocity 0 as the note's end.

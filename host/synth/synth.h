@@ -12,6 +12,7 @@
 
 #include "midi/midi_ports.h"
 
+#include <bitset>
 #include <memory>
 #include <span>
 #include <string>
@@ -67,6 +68,8 @@ class Synth {
     std::unique_ptr<Fluid> fluid_;
     double sample_rate_;
     bool chorus_on_ = false;
+    // The channels that have their first program (see open).
+    std::bitset<16> programs_given_;
 };
 
 } // namespace vyr::synth

@@ -3,9 +3,12 @@
 // and the tail, and a render given up or failed leaves nothing under its name.
 #include "runtime.h"
 #include "synth/offline_render.h"
+#include "synth/synth.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -110,3 +113,48 @@ TEST(OfflineRender, AHostInRealTimeIsNotRenderedAndSaysSo) {
 }
 
 } // namespace
+
+// Offline, a channel gets its first program only when its first message comes, instead of
+// when the SoundFont loads: whatever that message is, the channel must sound as it does in a
+// synth whose SoundFont gave every channel its program at loading (the live synth's way).
+TEST(Synth, AChannelSoundsTheSameWhetherItsFirstProgramCameAtLoadingOrOnDemand) {
+    using vyr::midi::control_message;
+    using vyr::midi::note_message;
+    using vyr::midi::program_message;
+    using vyr::midi::ShortMessage;
+    struct Case {
+        const char* what;
+        std::vector<ShortMessage> messages;
+    };
+    const std::vector<Case> cases = {
+        {"a note on a channel never given a program (piano)", {note_message(1, 60, 100)}},
+        {"a note on the drum channel (its kit)", {note_message(10, 38, 100)}},
+        {"a bank select before the note, with no program change: the first program stays",
+         {control_message(3, 0, 8), note_message(3, 64, 90)}},
+        {"a controller first", {control_message(5, 7, 40), note_message(5, 67, 100)}},
+        {"a program change first", {program_message(2, 40), note_message(2, 72, 100)}},
+        {"a note-off first, then a note", {note_message(4, 50, 0), note_message(4, 50, 100)}},
+    };
+    auto render = [](vyr::synth::SampleLoading loading, const std::vector<ShortMessage>& ms) {
+        vyr::synth::SynthOptions options;
+        options.samples = loading;
+        std::string error;
+        std::unique_ptr<vyr::synth::Synth> s = vyr::synth::Synth::open(options, &error);
+        EXPECT_TRUE(s) << error;
+        std::vector<float> left(12000), right(12000);
+        if (!s) return left;
+        for (const ShortMessage& m : ms) s->play(m);
+        s->render(left, right);
+        left.insert(left.end(), right.begin(), right.end());
+        return left;
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> loaded = render(vyr::synth::SampleLoading::at_open, c.messages);
+        const std::vector<float> on_demand =
+            render(vyr::synth::SampleLoading::on_demand, c.messages);
+        float loudest = 0;
+        for (float x : loaded) loudest = std::max(loudest, std::abs(x));
+        EXPECT_GT(loudest, 0.001f) << c.what << ": nothing sounds";
+        EXPECT_TRUE(loaded == on_demand) << c.what;
+    }
+}
