@@ -85,6 +85,23 @@ def check_playback(vyr, server, peer, tmp, failures, notes=NOTES):
                         f"one period and 1 ms at worst)")
 
 
+def check_two_outputs(vyr, server, peer, tmp, failures):
+    """A second --midi-out, this one on a script's line after a print, connects a second port
+    (the port options open before anything runs, each of them); both ports get every note."""
+    first, second = Dump(server, "first", peer), Dump(server, "second", peer)
+    script = write(tmp, "two.vyr", ["obj p print p", "send p ran",
+                                    f"midi-out jack:{second.port}", "obj out noteout 1"] +
+                   [f"send out list {60 + i} 100" for i in range(3)] + ["advance 100"])
+    done = subprocess.run([vyr, "--midi-out", f"jack:{first.port}", "--script", script],
+                          env=server.env, capture_output=True, text=True, timeout=60)
+    got = {name: [p for _, _, p in note_ons(dump.events())]
+           for name, dump in (("first", first), ("second", second))}
+    if done.returncode != 0 or done.stdout != "p: ran\n" or got != {"first": [60, 61, 62],
+                                                                     "second": [60, 61, 62]}:
+        failures.append(f"two outputs: exit {done.returncode}, stdout {done.stdout!r}, "
+                        f"stderr {done.stderr!r}, notes {got}")
+
+
 def check_input(vyr, server, peer, tmp, failures, notes=10):
     melody = [40 + i % 60 for i in range(notes)]
     lines = ["obj in notein",
@@ -172,6 +189,7 @@ def main():
         try:
             check_errors(vyr, server, tmp, failures)
             check_playback(vyr, server, peer, tmp, failures)
+            check_two_outputs(vyr, server, peer, tmp, failures)
             check_input(vyr, server, peer, tmp, failures)
         finally:
             peer.close()
