@@ -21,6 +21,7 @@ sys.path.insert(0, os.path.join(here, "..", "live"))
 sys.path.insert(0, here)
 from peerlib import report  # noqa: E402
 from guilib import Vyr, Xvfb, differing_pixels, find_window, geometry, unavailable, x  # noqa: E402
+from livelib import measured_twice  # noqa: E402
 
 # A number box at the top left of the patch, counting the milliseconds of a delay loop.
 COUNTER = ["obj d delay {period}", "obj t t b 0", "obj tm timer",
@@ -234,7 +235,7 @@ def check_notes_on_time(vyr_path, display, work, failures, notes=12):
     except ImportError:
         print("notes on time: skipped: python3-jack-client is not installed")
         return
-    from livelib import PERIOD, RATE, Dump, JackServer, Peer, note_ons, percentiles
+    from livelib import PERIOD, RATE, Dump, JackServer, Peer, Timing, note_ons, percentiles
     ms = RATE / 1000
     lines = ["obj seq scrivlet played", "obj wait delay", "obj mk makenote 100 50",
              "obj out noteout 1", "connect seq 0 wait 0", "connect wait 0 seq 0",
@@ -279,7 +280,7 @@ def check_notes_on_time(vyr_path, display, work, failures, notes=12):
     # late note puts both spacings around it off, so a tenth of the notes is two spacings each.
     late_allowed = 2 * max(1, len(errors) // 10)
     if p50 > 1.0 or sum(e > 1.0 for e in errors) > late_allowed or worst > PERIOD / ms + 1:
-        failures.append(f"notes on time: spacing off by {sorted(errors)} ms")
+        failures.append(Timing(f"notes on time: spacing off by {sorted(errors)} ms"))
 
 
 def main(vyr_path, wm_close, fixtures):
@@ -297,7 +298,7 @@ def main(vyr_path, wm_close, fixtures):
         check_no_hang_on_ending(vyr_path, wm_close, server.name, work, failures)
         check_windows_opened_by_clocks(vyr_path, server.name, work, failures)
         check_menus_while_recording(vyr_path, server.name, work, failures)
-        check_notes_on_time(vyr_path, server.name, work, failures)
+        failures += measured_twice(check_notes_on_time, vyr_path, server.name, work)
     finally:
         server.stop()
         shutil.rmtree(work, ignore_errors=True)

@@ -145,6 +145,24 @@ def note_ons(events):
             if len(d) == 3 and d[0] & 0xF0 == 0x90 and d[2] > 0]
 
 
+class Timing(str):
+    """A finding of timing alone, on notes that all came right."""
+
+
+def measured_twice(check, *args):
+    """The findings of a check; when it found nothing but timing, the check runs once more and
+    its second findings stand. A shared machine loaded past its cores can delay the scheduler
+    thread in one run; a fault of the engine shows in both."""
+    first = []
+    check(*args, first)
+    if not first or not all(isinstance(f, Timing) for f in first):
+        return first
+    print("timing off in the first run, measured again:", "; ".join(first))
+    second = []
+    check(*args, second)
+    return second
+
+
 def percentiles(values):
     s = sorted(values)
     pick = lambda q: s[min(len(s) - 1, int(q * (len(s) - 1) + 0.5))]

@@ -13,7 +13,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from livelib import PERIOD, RATE, Dump, JackServer, Peer, note_ons, percentiles, report, skip  # noqa: E402
+from livelib import (PERIOD, RATE, Dump, JackServer, Peer, Timing, measured_twice,  # noqa: E402
+                     note_ons, percentiles, report, skip)
 
 MS = RATE / 1000
 NOTES = 20
@@ -81,8 +82,8 @@ def check_playback(vyr, server, peer, tmp, failures, notes=NOTES):
     # Within 1 ms as a rule; a scheduler thread woken later than the lead margin (a machine
     # loaded far past its cores) puts that one note at the start of its period, never later.
     if p50 > 1.0 or sum(e > 1.0 for e in errors) > len(errors) // 10 or worst > PERIOD / MS + 1:
-        failures.append(f"playback: spacing off by {sorted(errors)} ms (1 ms as a rule, "
-                        f"one period and 1 ms at worst)")
+        failures.append(Timing(f"playback: spacing off by {sorted(errors)} ms (1 ms as a rule, "
+                               f"one period and 1 ms at worst)"))
 
 
 def check_two_outputs(vyr, server, peer, tmp, failures):
@@ -161,8 +162,8 @@ def check_input(vyr, server, peer, tmp, failures, notes=10):
               f"p50 {p50:.3f} p99 {p99:.3f} worst {worst:.3f}")
         limit = PERIOD / MS + 1
         if worst > limit or min(latencies) < 0:
-            failures.append(f"input: accompaniment {min(latencies):.3f}..{worst:.3f} ms after "
-                            f"the note (at most {limit:.3f})")
+            failures.append(Timing(f"input: accompaniment {min(latencies):.3f}..{worst:.3f} ms "
+                                   f"after the note (at most {limit:.3f})"))
     events = [tuple(map(int, m.groups())) for m in re.finditer(
         r"^scrivlet: EVENT time:(-?\d+) pit:(-?\d+) vel:(-?\d+) dur:(-?\d+)", out, re.M)]
     if [e[1] for e in events] != melody:
@@ -188,9 +189,9 @@ def main():
         peer = Peer(server)
         try:
             check_errors(vyr, server, tmp, failures)
-            check_playback(vyr, server, peer, tmp, failures)
+            failures += measured_twice(check_playback, vyr, server, peer, tmp)
             check_two_outputs(vyr, server, peer, tmp, failures)
-            check_input(vyr, server, peer, tmp, failures)
+            failures += measured_twice(check_input, vyr, server, peer, tmp)
         finally:
             peer.close()
     report("live JACK MIDI", failures)

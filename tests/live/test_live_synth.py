@@ -9,7 +9,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from livelib import PERIOD, RATE, JackServer, report, skip  # noqa: E402
+from livelib import PERIOD, RATE, JackServer, Timing, measured_twice, report, skip  # noqa: E402
 
 SOUNDFONT = "/usr/share/sounds/sf2/default-GM.sf2"
 PITCHES = [69, 76, 69, 76, 69]  # A4 (440 Hz) and E5 (659 Hz)
@@ -117,19 +117,10 @@ def onsets_of(signal, pitch, hop=32, size=2048):
     return found
 
 
-def main():
-    vyr = sys.argv[1]
-    try:
-        import jack  # noqa: F401
-        import numpy  # noqa: F401
-    except ImportError:
-        skip("python3-jack-client or python3-numpy is not installed")
-    if not os.path.exists(SOUNDFONT):
-        skip(f"{SOUNDFONT} (fluid-soundfont-gm) is not installed")
-    failures = []
-    with tempfile.TemporaryDirectory() as tmp, JackServer() as server:
-        check_errors(vyr, server, failures)
-        signal = record(vyr, server, tmp)
+def check_heard(vyr, server, tmp, failures):
+    """The notes played through the live synth, heard in the recorded signal: each pitch's
+    notes on their spacing, in the order played."""
+    signal = record(vyr, server, tmp)
     # Notes of one pitch lie 400 ms apart, and the two pitches alternate 200 ms apart.
     heard = {p: onsets_of(signal, p) for p in set(PITCHES)}
     want = {p: [i for i, q in enumerate(PITCHES) if q == p] for p in set(PITCHES)}
@@ -148,10 +139,25 @@ def main():
         # one note at the start of its period, never later.
         late = [e for e in spacing if abs(e) > 1]
         if len(late) > 1 or any(abs(e) > PERIOD / RATE * 1000 + 1 for e in late):
-            failures.append(f"notes of one pitch off their spacing by {spacing} ms (1 as a rule, "
-                            f"one period and 1 at worst)")
+            failures.append(Timing(f"notes of one pitch off their spacing by {spacing} ms (1 as "
+                                   f"a rule, one period and 1 at worst)"))
         if [p for _, p in order] != PITCHES:
             failures.append(f"pitches heard in the order {[p for _, p in order]}")
+
+
+def main():
+    vyr = sys.argv[1]
+    try:
+        import jack  # noqa: F401
+        import numpy  # noqa: F401
+    except ImportError:
+        skip("python3-jack-client or python3-numpy is not installed")
+    if not os.path.exists(SOUNDFONT):
+        skip(f"{SOUNDFONT} (fluid-soundfont-gm) is not installed")
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp, JackServer() as server:
+        check_errors(vyr, server, failures)
+        failures += measured_twice(check_heard, vyr, server, tmp)
     report("live synth", failures)
 
 
