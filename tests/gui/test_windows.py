@@ -47,6 +47,49 @@ def events(dump):
     return [line for line in dump if "EVENT" in line and line.startswith("scrivlet:")]
 
 
+def marked(out):
+    """The events dumped before each '-- NAME --' line of a headless run, by NAME."""
+    by_mark, lines = {}, []
+    for line in out:
+        if line.startswith("-- ") and line.endswith(" --"):
+            by_mark[line[3:-3]], lines = events(lines), []
+        else:
+            lines.append(line)
+    return by_mark
+
+
+def changed_events(vyr, before):
+    """The events of a dump once they differ from `before` (the window takes real events in its
+    own time), or the last dump after a while."""
+    deadline = time.monotonic() + 5
+    while True:
+        now = events(vyr.ask("send s dump"))
+        if now != before or time.monotonic() > deadline:
+            return now
+        time.sleep(0.05)
+
+
+def snapshot_as(env, vyr, work, tag):
+    """Pixels by which the window's snapshot TAG.png differs from TAG-headless.png, once the
+    window has taken the events sent to it (or after a while)."""
+    shot, want = os.path.join(work, f"{tag}.png"), os.path.join(work, f"{tag}-headless.png")
+    deadline = time.monotonic() + 5
+    while True:
+        vyr.ask(f"window-snapshot {shot}")
+        diff = differing_pixels(env, shot, want)
+        if diff == 0 or time.monotonic() > deadline:
+            return diff
+        time.sleep(0.05)
+
+
+# Keys pressed on the selected note, each with the earlier step whose sequence it must give
+# again (None: a new one). Alt+Right moves it 10 ms off the grid, for Ctrl+Q to bring back.
+KEY_STEPS = [("Right", None), ("ctrl+z", "dragged"), ("ctrl+shift+z", "Right"),
+             ("alt+Right", None), ("ctrl+q", "Right")]
+# The horizontal scroll bar of the editor at 920 by 540.
+TIME_BAR = "902x18+0+522"
+
+
 def main(vyr_path, wm_close, fixtures):
     why = unavailable()
     if why:
@@ -104,7 +147,12 @@ def main(vyr_path, wm_close, fixtures):
             "window-enabled", "window-snapshot clicked-headless.png",
             "window-mouse down 400 150", "window-mouse drag 480 150", "window-mouse drag 560 133",
             "window-mouse up 560 133",
-            "send s dump"])
+            "send s dump", "echo -- dragged --",
+            *[line for keys, _ in KEY_STEPS
+              for line in (f"window-key {keys}", "send s dump", f"echo -- {keys} --")],
+            "window-mouse move 400 150", "window-snapshot unzoomed-headless.png",
+            "window-mouse wheel 400 150 1 0 1", "window-snapshot zoomed-headless.png"])
+        reference_after = marked(reference)
         if shown != reference[:1]:
             failures.append(f"after a real click: {shown}, headless: {reference[:1]}")
         diff = differing_pixels(env, os.path.join(work, "clicked.png"),
@@ -117,9 +165,42 @@ def main(vyr_path, wm_close, fixtures):
           "mousemove", "--window", editor, "480", "150", "mousemove", "--window", editor, "560",
           "133", "mouseup", "1")
         dragged = events(vyr.ask("send s dump"))
-        if dragged != events(reference) or dragged == events(headless(vyr_path, work, [
-                "obj s scrivlet", "send s read editor_two_tracks.mid", "send s dump"])):
-            failures.append(f"the drag gave {dragged}, headless {events(reference)}")
+        if dragged != reference_after["dragged"] or dragged == events(headless(
+                vyr_path, work, ["obj s scrivlet", "send s read editor_two_tracks.mid",
+                                 "send s dump"])):
+            failures.append(f"the drag gave {dragged}, headless {reference_after['dragged']}")
+
+        # Real keys edit the selected note, undo and redo, as the headless keys do.
+        seen = {"dragged": dragged}
+        previous = "dragged"
+        for keys, same_as in KEY_STEPS:
+            x(env, "xdotool", "windowfocus", "--sync", editor, "key", *keys.split())
+            # Each step changes the sequence: wait for that before comparing.
+            seen[keys] = changed_events(vyr, seen[previous])
+            if seen[keys] != reference_after[keys]:
+                failures.append(f"{keys} gave {seen[keys]}, headless {reference_after[keys]}")
+            if same_as and seen[keys] != seen[same_as]:
+                failures.append(f"{keys} gave {seen[keys]}, not the sequence {same_as} gave")
+            previous = keys
+
+        # Ctrl+wheel zooms time around the pointer, and the scroll bar follows, as headless.
+        x(env, "xdotool", "mousemove", "--window", editor, "400", "150")
+        diff = snapshot_as(env, vyr, work, "unzoomed")
+        if diff != 0:
+            failures.append(f"under the pointer, the editor differs from the headless one in "
+                            f"{diff} pixels")
+        x(env, "xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl")
+        diff = snapshot_as(env, vyr, work, "zoomed")
+        if diff != 0:
+            failures.append(f"after Ctrl+wheel, the editor differs from the headless one in "
+                            f"{diff} pixels")
+        same, diff = screen_equals_snapshot(env, vyr, editor, work, "zoomed")
+        if not same:
+            failures.append(f"the zoomed editor differs from its snapshot in {diff} pixels")
+        diff = differing_pixels(env, os.path.join(work, f"unzoomed.png[{TIME_BAR}]"),
+                                os.path.join(work, f"zoomed.png[{TIME_BAR}]"))
+        if not diff:
+            failures.append("the time scroll bar did not follow the zoom")
 
         # The window takes the edit keys.
         x(env, "xdotool", "windowfocus", "--sync", editor, "key", "ctrl+a", "Delete")

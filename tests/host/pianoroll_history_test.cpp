@@ -148,6 +148,26 @@ TEST_F(PianorollHistory, HundredsOfStepsGoBackToTheStart) {
     expect_both({"1010 67 80 400 2 2", "13000 114 90 400 1 1"}, "after 150 redos");
 }
 
+// One step past the cap forgets the oldest step and keeps every later one.
+TEST_F(PianorollHistory, AStepPastTheCapForgetsOnlyTheOldest) {
+    static_assert(vyr::boxes::history_steps == 1000);
+    click(at(500, 64));
+    for (size_t i = 0; i < vyr::boxes::history_steps + 1; ++i)
+        key("Right"); // 125 ms each
+    const std::vector<std::string> moved = {"1010 67 80 400 2 2", "125625 64 90 400 1 1"};
+    expect_both(moved, "after 1001 steps");
+    for (size_t i = 0; i < vyr::boxes::history_steps; ++i)
+        command("undo");
+    expect_both({"625 64 90 400 1 1", "1010 67 80 400 2 2"}, "after 1000 undos");
+    EXPECT_EQ(enabled("undo"), 0);
+    command("undo");
+    expect_both({"625 64 90 400 1 1", "1010 67 80 400 2 2"}, "an undo past the oldest kept");
+    for (size_t i = 0; i < vyr::boxes::history_steps; ++i)
+        command("redo");
+    expect_both(moved, "after 1000 redos");
+    EXPECT_EQ(enabled("redo"), 0);
+}
+
 TEST_F(PianorollHistory, ANoteThatUndoBringsBackIsTheOneLaterStepsName) {
     click(at(500, 64));
     key("Down");   // step 1: 64 to 63
