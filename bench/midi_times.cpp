@@ -20,6 +20,9 @@
 //                                        score of NOTES notes: CPU seconds, notes
 //     midi_times editor FILE             "open" on the read file and one paint of the
 //                                        editor window: seconds
+//     midi_times edit FILE               the same, then a few notes moved right by two keys
+//                                        and one undo: seconds of the open, the first
+//                                        edit, the second and the undo, notes
 //     midi_times memory FILE             the read file's sequence: what it holds, the read's
 //                                        peak, the peaks of "writevyr" and of a patch save, in
 //                                        bytes per note above the process at rest (peak
@@ -28,7 +31,7 @@
 //     midi_times loadpatch PATCH         loading that patch into a fresh host: seconds, notes
 //
 // Every line printed is "OPERATION SECONDS COUNT [BYTES_PER_NOTE ALLOCATIONS_PER_NOTE
-// RESIDENT_BYTES_PER_NOTE]".
+// RESIDENT_BYTES_PER_NOTE]", but for edit's, above.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -200,7 +203,7 @@ int usage() {
     std::fprintf(stderr, "usage: midi_times make FILE NOTES FORMAT|hanging [TEMPO_EVERY] | "
                          "read FILE | export FILE "
                          "FORMAT | writevyr FILE | readvyr FILE | play FILE | follow NOTES | "
-                         "editor FILE | memory FILE | makepatch FILE PATCH | loadpatch PATCH\n");
+                         "editor FILE | edit FILE | memory FILE | makepatch FILE PATCH | loadpatch PATCH\n");
     return 2;
 }
 
@@ -332,6 +335,51 @@ int editor(const fs::path& file) {
     return 0;
 }
 
+// The editor opened on the read file, zoomed in, then a rubber band selects a few notes and the
+// keyboard moves them right twice, each key with its deferred update: seconds of the open (with
+// one paint), of the first edit, of the second, and of an undo.
+int edit(const fs::path& file) {
+    session s(file);
+    s.send("read " + s.name);
+    double t = wall_now();
+    s.send("open");
+    vyr_object* window = vyr::window::front_window();
+    const fs::path png =
+        fs::temp_directory_path() / ("midi_times_" + std::to_string(getpid()) + ".png");
+    std::string error = window ? vyr::window::snapshot(window, png.string()) : "no window";
+    const double opened = wall_now() - t;
+    fs::remove(png);
+    if (error.empty()) {
+        using vyr::window::MouseKind;
+        vyr::window::mouse(window, MouseKind::wheel, {400, 250}, 1, 0, 30); // Ctrl: zoom in
+        vyr::window::mouse(window, MouseKind::down, {400, 60}, 0);
+        vyr::window::mouse(window, MouseKind::drag, {420, 440}, 0);
+        vyr::window::mouse(window, MouseKind::up, {420, 440}, 0);
+        s.h.host().drain();
+        if (vyr::window::command_enabled(window, "cut") != 1) error = "the band selected nothing";
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "edit: %s\n", error.c_str());
+        return 1;
+    }
+    const auto timed = [&](auto&& step) {
+        const double start = wall_now();
+        step();
+        s.h.host().drain();
+        return wall_now() - start;
+    };
+    const auto up = [&] { vyr::window::key(window, *vyr::window::key_named("Right")); };
+    const double first = timed(up);
+    if (vyr::window::command_enabled(window, "undo") != 1) {
+        std::fprintf(stderr, "edit: the key changed nothing\n");
+        return 1;
+    }
+    const double second = timed(up);
+    const double undo = timed([&] { vyr::window::choose_command(window, "undo"); });
+    std::printf("edit %.4f %.5f %.5f %.5f %ld\n", opened, first, second, undo, s.size());
+    return 0;
+}
+
 // Peak resident size from here on: the kernel's high-water mark is reset to the current size.
 void reset_peak_resident() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -415,6 +463,7 @@ int main(int argc, char** argv) {
     if (op == "play") return play(file);
     if (op == "follow") return follow(std::atol(argv[2]));
     if (op == "editor") return editor(file);
+    if (op == "edit") return edit(file);
     if (op == "memory") return memory(file);
     if (op == "makepatch" && argc == 4) return make_patch(file, argv[3]);
     if (op == "loadpatch") return load_patch(file);

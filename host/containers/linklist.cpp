@@ -144,6 +144,12 @@ VYR_EXPORT void linklist_clear(vyr_linklist* x) {
     if (l) l->clear();
 }
 
+VYR_EXPORT long linklist_prepare_lookups(vyr_linklist* x) {
+    LinkList* l = state(x);
+    if (!l) return -1;
+    return l->list.prepare_lookups() ? 0 : -1;
+}
+
 VYR_EXPORT long linklist_lowerbound(vyr_linklist* x, void* probe, vyr_cmpfn cmp) {
     LinkList* l = state(x);
     if (!l || !cmp) return 0;

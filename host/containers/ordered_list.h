@@ -14,7 +14,8 @@
 // ranges that cover every item the list has held since it was last emptied (items allocated
 // one after another, upwards or downwards, extend one range); an item inside them builds the
 // map (one O(n) pass, paid for by the insertions of those n items), which is kept up to date
-// from then on, until the list is emptied.
+// from then on, until the list is emptied. prepare_lookups builds it ahead, when a pause is
+// better had then than at the first lookup.
 //
 // Leaves hold 32-bit references to the items (item_refs.h): 4 bytes an item in the pool of
 // small blocks, where the records of a sequence live.
@@ -76,6 +77,11 @@ class OrderedList {
     // Removes every item, then calls each(item, arg) for them in order (when each is not null).
     // Allocates nothing.
     void clear(void (*each)(void* item, void* arg), void* arg);
+
+    // Builds the map from items to their leaves now, if the list holds items and has none yet,
+    // instead of at the first lookup by pointer that needs it. False without memory (the list
+    // is as it was, without the map).
+    bool prepare_lookups() const;
 
     // Number of items that come before probe (binary search of a sorted list).
     size_t lower_bound(void* probe, Before before) const;

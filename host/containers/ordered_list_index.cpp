@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vyr::containers {
 
@@ -25,6 +26,17 @@ void OrderedList::build_index() const {
         for (size_t j = 0; j < leaf->n; ++j)
             where_.insert_or_assign(key_of(item_at(leaf, j)), place_of(leaf->id, j));
     indexed_ = true;
+}
+
+bool OrderedList::prepare_lookups() const {
+    if (indexed_ || size_ == 0) return true;
+    try {
+        build_index();
+    } catch (const std::bad_alloc&) {
+        where_.clear();
+        return false;
+    }
+    return true;
 }
 
 bool OrderedList::covered(uintptr_t a) const {

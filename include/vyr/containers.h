@@ -88,6 +88,14 @@ void linklist_apply(vyr_linklist* x, vyr_applyfn fn, void* arg);
 // Removes every item (freeing them unless VYR_LINKLIST_DONTFREE).
 // Main or scheduler thread.
 void linklist_clear(vyr_linklist* x);
+// Makes ready now what finding an item by its pointer needs (objptr2index, chuckobject,
+// deleteobject, and the check of insertions against the items held), which a list otherwise
+// makes on the first such lookup: one pass over the items, O(n). For a moment when the pause is
+// welcome, such as a window opening on the list, so that the first edit after it is quick. Kept
+// up to date from then on, until the list is emptied. Returns 0, or -1 without memory (the
+// list is as it was and makes it when needed).
+// Main or scheduler thread.
+long linklist_prepare_lookups(vyr_linklist* x);
 // Position of the first item that does not come before `probe` by cmp (binary search in a list
 // sorted by cmp): the number of items that come before it.
 // Main or scheduler thread.

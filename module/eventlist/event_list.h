@@ -79,3 +79,6 @@ void event_list_dump(event_list* x);
 long event_list_mirror_value(event_list* x, void* id, int index, double value);
 // Adds delta (truncated toward zero) to the time of every event; the order stays as it is.
 void event_list_mirror_shift(event_list* x, double delta);
+// Makes ready now what finding an event's place in the time order takes (a map the order makes
+// at the first edit otherwise: a pass over every event), before an editor edits the list.
+void event_list_prepare_edits(event_list* x);

@@ -72,6 +72,10 @@ long event_list_mirror_value(event_list* x, void* id, int index, double value) {
     return 0;
 }
 
+void event_list_prepare_edits(event_list* x) {
+    if (x) linklist_prepare_lookups(x->ordered_events);
+}
+
 void event_list_mirror_shift(event_list* x, double delta) {
     if (!x || !std::isfinite(delta)) return;
     double whole = std::trunc(delta);

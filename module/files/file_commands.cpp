@@ -8,6 +8,7 @@
 #include "files/midi_writer.h"
 
 #include "sequencer/sequencer.h"
+#include "sequencer/window_messages.h"
 
 #include "module_globals.h"
 #include "names.h"
@@ -156,6 +157,7 @@ void export_command(sequencer* x, vyr_symbol* s, long argc, vyr_atom* argv) {
 void do_read(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {
     auto* x = static_cast<sequencer*>(owner);
     guarded(x, "the file is not read", [&] { read_command(x, s, argc, argv); });
+    sequencer_prepare_edits(x);
 }
 
 void do_write(void* owner, vyr_symbol* s, long argc, vyr_atom* argv) {

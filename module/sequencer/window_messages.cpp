@@ -2,6 +2,7 @@
 // freed by "wclose" or with the sequencer.
 #include "sequencer/window_messages.h"
 
+#include "eventlist/event_list.h"
 #include "module_globals.h"
 #include "sequencer/sequencer.h"
 
@@ -16,6 +17,14 @@ void sequencer_open(sequencer* x) {
         if (x->window) object_attach_byptr_register(x, x->window, cs->s_nobox);
     }
     if (x->window) object_method_imp(x->window, cs->s_open, nullptr, nullptr, nullptr, nullptr);
+    sequencer_prepare_edits(x);
+}
+
+void sequencer_prepare_edits(sequencer* x) {
+    if (!x->window) return;
+    // Without memory each list makes its map at its first edit instead.
+    linklist_prepare_lookups(x->events);
+    event_list_prepare_edits(x->shared_list);
 }
 
 void sequencer_dblclick(sequencer* x) {

@@ -321,6 +321,36 @@ TEST(OrderedList, AListEmptiedAndFilledAgainRefusesRepeatsOfItsNewItems) {
     EXPECT_TRUE(list.check());
 }
 
+// The map made ahead serves the lookups that would have made it; without memory the list stays
+// as it was, and an emptied list refilled does without the map again.
+TEST(OrderedList, AMapMadeAheadServesLookupsAndAFailedOneLeavesNothing) {
+    std::vector<Item> items(2000);
+    OrderedList list;
+    for (auto& it : items)
+        ASSERT_NE(list.append(&it), OrderedList::npos);
+    const size_t lean = list.bytes_used();
+    vyr::faults::reset();
+    vyr::faults::fail_nth(vyr::faults::call::operator_new, 1);
+    EXPECT_FALSE(list.prepare_lookups());
+    vyr::faults::reset();
+    EXPECT_EQ(list.bytes_used(), lean);
+    ASSERT_TRUE(list.check());
+    EXPECT_TRUE(list.prepare_lookups());
+    const size_t mapped = list.bytes_used();
+    EXPECT_GT(mapped, lean + items.size() * sizeof(void*));
+    EXPECT_EQ(list.index_of(&items[1500]), 1500u);
+    EXPECT_EQ(list.append(&items[7]), OrderedList::npos);
+    EXPECT_TRUE(list.remove(&items[3]));
+    EXPECT_EQ(list.index_of(&items[1500]), 1499u);
+    EXPECT_EQ(list.bytes_used(), mapped) << "the lookups used the map made ahead";
+    ASSERT_TRUE(list.check());
+    list.take_all();
+    for (auto& it : items)
+        ASSERT_NE(list.append(&it), OrderedList::npos);
+    EXPECT_LT(list.bytes_used(), mapped);
+    EXPECT_TRUE(list.check());
+}
+
 // Blocks handed out in order, reused newest first, or from several pools at once: none of these
 // needs the map to tell a new item from a repeat, and repeats are still refused.
 TEST(OrderedList, ItemsInAddressRunsUpOrDownNeedNoMapAndRepeatsAreStillRefused) {
