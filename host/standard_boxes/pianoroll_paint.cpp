@@ -192,16 +192,26 @@ constexpr size_t few_selected = 64;
 // The notes in view a box keeps room for between paints (some 4.5 MB).
 constexpr size_t kept_in_view = 1 << 16;
 
-// The notes of a region, with the ids a paint needs: those of the selected notes and of the
-// one dragged (the others' may stay unknown, null).
+// Every note of the list is selected (the selection holds notes of the list only): a paint
+// then needs no note's id to tell whether it is selected.
+bool all_selected(const pianoroll* x) {
+    const PianorollState& st = *x->st;
+    return !st.selection.empty() && st.list &&
+           static_cast<long>(st.selection.size()) == st.calls.getsize(st.list);
+}
+
+// The notes of a region, with the ids a paint needs: those of the selected notes (unless every
+// note is) and of the one dragged (the others' may stay unknown, null).
 void notes_to_paint(pianoroll* x, double start, double end, double low, double high,
                     std::vector<RegionNote>& out) {
     const PianorollState& st = *x->st;
-    const bool wanted = !st.selection.empty() || st.drag.id;
-    const bool few = st.selection.size() < few_selected;
+    const bool all = all_selected(x);
+    const bool wanted = (!st.selection.empty() && !all) || st.drag.id;
+    const bool few = all || st.selection.size() < few_selected;
     pianoroll_notes_in(x, start, end, low, high, wanted && !few, out);
     if (!wanted || !few) return;
-    std::vector<void*> ids(st.selection.begin(), st.selection.end());
+    std::vector<void*> ids;
+    if (!all) ids.assign(st.selection.begin(), st.selection.end());
     if (st.drag.id) ids.push_back(st.drag.id);
     pianoroll_name_notes(x, ids, out);
 }
@@ -248,8 +258,9 @@ void draw_note(pianoroll* x, vyr_jgraphics* g, RowMarks& marks, const EventValue
     paint_note(x, g, v, look, w);
 }
 
-bool selected(const PianorollState& st, void* id) {
-    return !st.selection.empty() && st.selection.count(id);
+// Whether a note of a paint is selected; `all` from all_selected, once a paint.
+bool selected(const PianorollState& st, bool all, void* id) {
+    return all || (!st.selection.empty() && st.selection.count(id));
 }
 
 // The notes in view (st.in_view, every pitch) that lie in the rows shown.
@@ -260,12 +271,13 @@ void paint_notes(pianoroll* x, vyr_jgraphics* g, double w) {
         std::floor(st.top_pitch - pianoroll_roll_height(x) / pianoroll_pixels_per_pitch(x));
     const double high = std::ceil(st.top_pitch);
     RowMarks marks(g);
+    const bool all = all_selected(x);
     for (const RegionNote& n : st.in_view) {
         const EventValues& v = n.v;
         const double p = std::trunc(v[EV_PITCH]);
         if (p < low || p > high || !pianoroll_track_visible(x, v[EV_TRACK])) continue;
         const Look look = !pianoroll_track_editable(x, v[EV_TRACK]) ? Look::ghost
-                          : selected(st, n.id)                      ? Look::selected
+                          : selected(st, all, n.id)                 ? Look::selected
                                                                     : Look::plain;
         draw_note(x, g, marks, v, look, w);
     }
@@ -278,7 +290,8 @@ void paint_notes(pianoroll* x, vyr_jgraphics* g, double w) {
         std::vector<RegionNote> moved;
         notes_to_paint(x, start - dt, end - dt, low - dp, high - dp, moved);
         for (const RegionNote& n : moved)
-            if (st.selection.count(n.id)) draw_note(x, g, marks, preview(d, n.v), Look::preview, w);
+            if (selected(st, all, n.id))
+                draw_note(x, g, marks, preview(d, n.v), Look::preview, w);
         marks.draw();
     }
     if (d.gesture == Gesture::band) {
@@ -378,7 +391,8 @@ void paint_lane(pianoroll* x, vyr_jgraphics* g, double w, double h) {
     const double tall = h - top - 4;
     const Drag& d = st.drag;
     const bool moving = d.gesture == Gesture::velocity && previewing(d);
-    const bool together = selected(st, d.id) && st.selection.size() > 1;
+    const bool all = all_selected(x);
+    const bool together = selected(st, all, d.id) && st.selection.size() > 1;
     struct Bar {
         double bh = -1;
         vyr_rgba c{};
@@ -395,7 +409,7 @@ void paint_lane(pianoroll* x, vyr_jgraphics* g, double w, double h) {
     for (const RegionNote& n : st.in_view) {
         EventValues v = n.v;
         if (!pianoroll_track_visible(x, v[EV_TRACK])) continue;
-        const bool chosen = selected(st, n.id);
+        const bool chosen = selected(st, all, n.id);
         if (moving && (n.id == d.id || (together && chosen))) v = preview(d, v);
         const double bh = std::clamp(v[EV_VEL], 0.0, 127.0) / 127.0 * tall;
         const double px = std::round(pianoroll_time_x(x, v[EV_TIME]));

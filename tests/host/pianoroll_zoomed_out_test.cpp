@@ -143,6 +143,46 @@ TEST_F(PianorollZoomedOut, ShortNotesShowAsMarksInTheOrderTheyCome) {
     EXPECT_NE(find(40000, 72), nullptr);
 }
 
+// With every note selected a paint tells the selected ones without their ids; a note that
+// comes afterwards is not selected and shows plain, and a drag previews every selected note.
+TEST_F(PianorollZoomedOut, EveryNoteSelectedShowsSoAndANoteAddedLaterShowsPlain) {
+    record({{5000, 80, 100, 100, 1, 1}, {10000, 70, 100, 100, 1, 1}});
+    object_attr_setfloat(roll, gensym("zoom_x"), 0.01);
+    command("selectall");
+    const int y80 = row_y(80), y70 = row_y(70), y72 = row_y(72);
+    struct Spot {
+        int x, y;
+        rgb want;
+        const char* what;
+    };
+    auto expect = [&](const box_pixels::image& img, std::initializer_list<Spot> spots) {
+        ASSERT_TRUE(img.ok());
+        for (const Spot& s : spots) {
+            const rgb got = img.at(s.x, s.y);
+            EXPECT_TRUE(box_pixels::near(got, s.want, 0.03)) << s.what << ": " << named(got);
+        }
+    };
+    expect(picture(), {{5, y80, orange, "the first note, selected"},
+                       {10, y70, orange, "the second, selected"}});
+    // Dragged 20 s later and two rows up: both show where they would go.
+    mouse(vyr::box::MouseKind::down, {10 + 0.5, at(0, 70).y});
+    mouse(vyr::box::MouseKind::drag, {30 + 0.5, at(0, 72).y});
+    expect(picture(), {{25, row_y(82), orange, "the first note's preview"},
+                       {30, y72, orange, "the second's preview"}});
+    mouse(vyr::box::MouseKind::up, {30 + 0.5, at(0, 72).y});
+    ASSERT_NE(find(25000, 82), nullptr);
+    void* slot = nullptr;
+    const double added[8] = {20000, 70, 100, 100, 1, 1, 0, 0};
+    using cloneevent_fn = long (*)(void*, const double*, void**, long);
+    ASSERT_EQ(harness::module_harness::method<cloneevent_fn>(list(), "cloneevent")(
+                  list(), added, &slot, 0),
+              0);
+    h.host().drain();
+    expect(picture(), {{25, row_y(82), orange, "the first note, moved and still selected"},
+                       {30, y72, orange, "the second, moved and still selected"},
+                       {20, y70, dark_red, "the added note, not selected"}});
+}
+
 TEST_F(PianorollZoomedOut, ALaneColumnShowsItsLoudestBarAndItsSelectedOneOverIt) {
     record({{40000, 60, 40, 100, 1, 1}, {40100, 61, 120, 100, 1, 1}, {40200, 62, 60, 100, 1, 1}});
     object_attr_setfloat(roll, gensym("zoom_x"), 0.01);
