@@ -135,6 +135,9 @@ void RealtimeEngine::loop() {
                 }
                 h.fire_clock(c);
                 fired = true;
+                // Clocks that keep coming due (a loop slower than its period) must not shut
+                // the main thread out: it gets the lock after each clock it waits behind.
+                if (h.lock.others_waiting()) break;
             }
             if (!h.clocks.empty())
                 deadline = std::min(deadline, time.steady_ns(h.clocks.top()->due));

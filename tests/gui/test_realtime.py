@@ -142,10 +142,11 @@ def check_no_hang_on_ending(vyr_path, wm_close, display, work, failures):
 
 
 def check_windows_opened_by_clocks(vyr_path, display, work, failures):
-    """A clock opens the editor every 40 ms and another closes it 20 ms later, on the scheduler
+    """A clock opens the editor every 100 ms and another closes it 50 ms later, on the scheduler
     thread, while the pointer moves over the windows: nothing hangs, the screen still follows,
-    and quit ends it."""
-    lines = ["obj s scrivlet @patching_rect 100 20 90 22", "obj d delay 40", "obj dc delay 20",
+    and quit ends it. (An open and a close cost about 40 ms in a sanitizer build: a faster loop
+    would leave the scheduler behind its clocks for good, which no host can keep up with.)"""
+    lines = ["obj s scrivlet @patching_rect 100 20 90 22", "obj d delay 100", "obj dc delay 50",
              "obj t t b b b", "obj mo message @text open", "obj mc message @text wclose",
              "connect d 0 t 0", "connect t 0 d 0", "connect t 1 mo 0", "connect t 2 dc 0",
              "connect mo 0 s 0", "connect dc 0 mc 0", "connect mc 0 s 0", "trace mo",
@@ -160,7 +161,7 @@ def check_windows_opened_by_clocks(vyr_path, display, work, failures):
             i += 1
             x(env, "xdotool", "mousemove", str(150 + i * 17 % 500), "160")
         opened = sum(line == "mo 0 open" for line in vyr.ask())
-        if opened < 10:
+        if opened < 6:
             failures.append(f"windows opened by clocks: {opened} opens in 1.2 s")
         # After the churn the screen still follows: the editor comes, and goes.
         vyr.ask("send d stop", "send dc stop", "send s wclose", "send s open")
