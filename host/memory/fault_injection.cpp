@@ -14,6 +14,7 @@ namespace {
 struct counters {
     std::array<std::atomic<long>, call_kinds> calls{};
     std::array<std::atomic<long>, call_kinds> fail_at{}; // 0: not armed
+    std::array<std::atomic<bool>, call_kinds> stays{};   // every call from fail_at on fails
     std::atomic<long> failures{0};
     std::atomic<bool> counting_new{false};
 };
@@ -34,6 +35,7 @@ void reset() {
     for (int k = 0; k < call_kinds; ++k) {
         s.calls[size_t(k)] = 0;
         s.fail_at[size_t(k)] = 0;
+        s.stays[size_t(k)] = false;
     }
     s.failures = 0;
     s.counting_new.store(true, std::memory_order_relaxed);
@@ -67,7 +69,14 @@ void fail_nth(call c, long n) {
     counters& s = state();
     s.calls[index(c)] = 0;
     s.fail_at[index(c)] = n > 0 ? n : 0;
+    s.stays[index(c)] = false;
     s.counting_new.store(true, std::memory_order_relaxed);
+}
+
+void fail_from(call c, long n) {
+    if (c == call::sysmem_newptr) return;
+    fail_nth(c, n);
+    state().stays[index(c)] = n > 0;
 }
 
 long calls(call c) {
@@ -84,7 +93,12 @@ bool should_fail(call c) {
     counters& s = state();
     long n = s.calls[index(c)].fetch_add(1, std::memory_order_relaxed) + 1;
     long at = s.fail_at[index(c)].load(std::memory_order_relaxed);
-    if (at == 0 || n != at) return false;
+    if (at == 0 || n < at) return false;
+    if (s.stays[index(c)].load(std::memory_order_relaxed)) {
+        ++s.failures;
+        return true;
+    }
+    if (n != at) return false;
     s.fail_at[index(c)] = 0;
     ++s.failures;
     return true;

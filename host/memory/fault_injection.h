@@ -39,6 +39,9 @@ void reset();
 // The n-th call of `c` counted from now (1 = the next one) fails once; 0 disarms `c`.
 // Counting restarts for `c`.
 void fail_nth(call c, long n);
+// Every call of `c` from the n-th counted from now on fails, until reset() or fail_nth(c, ...):
+// memory that has run out and stays out. Not for sysmem_newptr.
+void fail_from(call c, long n);
 // Calls of `c` since the last reset() or fail_nth(c, ...), failed ones included.
 long calls(call c);
 // How many calls the armed faults have failed since the last reset().

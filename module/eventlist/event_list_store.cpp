@@ -70,40 +70,37 @@ long event_list_add(event_list* x, seq_event* e) {
     for (int i = 0; i < EV_COUNT; ++i)
         r->v[i] = static_cast<double>(e->v[i]);
     ++x->busy;
-    // Without memory for its place or its identity the list keeps no copy (the lists leave
-    // the other as it was).
-    try {
-        insert_in_time_order(x->ordered_events, r);
-    } catch (const std::bad_alloc&) {
+    // Without memory for its place, its hanging note or its identity the list keeps no copy
+    // (the sequencer takes its own event back). Each step is undone by position, which needs no
+    // memory: finding a record by its address may build an index, and a lookup of the identity
+    // map may place its waiting pairs. The identity goes last: it fails leaving the map as it was.
+    auto undo = [&](long at) {
+        if (at >= 0 && linklist_getindex(x->ordered_events, at) == r)
+            linklist_chuckindex(x->ordered_events, at);
         sysmem_freeptr(r);
         --x->busy;
-        return -1;
+        return -1L;
+    };
+    long at = -1;
+    try {
+        at = insert_in_time_order(x->ordered_events, r);
+    } catch (const std::bad_alloc&) {
+        return undo(-1);
     }
+    // A started note is announced once its end is known (gethangingnote). No memory to
+    // remember it as hanging: its end could never be found, so the list keeps no copy of it.
+    const bool hanging = list_event_hanging(r);
+    if (hanging && hanging_notes_register(x, r) != 0) return undo(at);
     try {
         quickmap_add(x->identity_map, e, r);
     } catch (const std::bad_alloc&) {
-        linklist_chuckobject(x->ordered_events, r);
-        sysmem_freeptr(r);
-        --x->busy;
-        return -1;
+        if (hanging) hanging_notes_unregister_newest(x, r);
+        return undo(at);
     }
     event_list_note_duration(x, r);
-    long result = 0;
-    // A started note is announced once its end is known (gethangingnote).
-    if (list_event_hanging(r)) {
-        result = hanging_notes_register(x, r);
-        // No memory to remember it as hanging: its end could never be found, so the list keeps
-        // no copy of it (and the sequencer, seeing none, keeps no event).
-        if (result != 0) {
-            linklist_chuckobject(x->ordered_events, r);
-            quickmap_drop(x->identity_map, e, r);
-            sysmem_freeptr(r);
-        }
-    } else {
-        announce_creation(x, e);
-    }
+    if (!hanging) announce_creation(x, e);
     --x->busy;
-    return result;
+    return 0;
 }
 
 static void free_record(void* r, void*) {
@@ -112,10 +109,10 @@ static void free_record(void* r, void*) {
 
 // Frees every record and forgets every identity and hanging note; allocates nothing.
 static void empty_records(event_list* x) {
+    hanging_notes_forget_all(x); // finds pitch lists by the records' pitches
     linklist_apply(x->ordered_events, free_record, nullptr);
     linklist_clear(x->ordered_events);
     quickmap_clear(x->identity_map);
-    hanging_notes_forget_all(x);
     x->longest_duration = 0;
     x->longest_stale = 0;
 }

@@ -12,8 +12,8 @@ static long list_event_not_later(void* a, void* b) {
     return static_cast<list_event*>(a)->v[EV_TIME] <= static_cast<list_event*>(b)->v[EV_TIME];
 }
 
-void insert_in_time_order(vyr_linklist* events, list_event* r) {
-    linklist_insert_sorted(events, r, list_event_earlier);
+long insert_in_time_order(vyr_linklist* events, list_event* r) {
+    return linklist_insert_sorted(events, r, list_event_earlier);
 }
 
 void reposition_after_time_change(vyr_linklist* events, list_event* r) {

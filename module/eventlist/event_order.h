@@ -6,7 +6,7 @@
 // True when a starts strictly earlier than b (the order of ordered_events).
 long list_event_earlier(void* a, void* b);
 // Sorted insertion: after every event of the same time, so equal times keep insertion order.
-void insert_in_time_order(vyr_linklist* events, list_event* r);
+long insert_in_time_order(vyr_linklist* events, list_event* r);
 // Puts r back in order after its time changed, at the place a stable re-sort of the whole list
 // would give it, without walking the list.
 void reposition_after_time_change(vyr_linklist* events, list_event* r);

@@ -87,6 +87,16 @@ void hanging_notes_forget(event_list* x, list_event* r) {
     }
 }
 
+void hanging_notes_unregister_newest(event_list* x, list_event* r) {
+    const vyr_long pitch = pitch_of(r);
+    vyr_linklist* notes = pitch_list(x, pitch);
+    if (!notes) return;
+    const long last = linklist_getsize(notes) - 1;
+    if (last < 0 || linklist_getindex(notes, last) != r) return;
+    linklist_chuckindex(notes, last);
+    drop_if_empty(x, pitch, notes);
+}
+
 void hanging_notes_pitch_edited(event_list* x, list_event* r, double before) {
     const vyr_long was = list_value_to_int32(before);
     if (was == pitch_of(r)) return;
@@ -102,9 +112,38 @@ static void free_pitch_list(void* notes, void*) {
     object_free(notes);
 }
 
+// Frees the list of a pitch, if there is one.
+static void free_list_of(event_list* x, vyr_long pitch) {
+    if (vyr_linklist* notes = pitch_list(x, pitch)) {
+        hashtab_chucklong(x->hanging_notes, pitch);
+        object_free(notes);
+    }
+}
+
 void hanging_notes_forget_all(event_list* x) {
     if (!x->hanging_notes) return;
-    hashtab_apply(x->hanging_notes, free_pitch_list, nullptr);
+    // Without a copy of the table (walking it copies its values), so that emptying the list
+    // cannot fail for want of memory: the pitch lists are found by their pitches, those of
+    // MIDI pitches and those of the records still hanging.
+    for (vyr_long pitch = 0; pitch <= 127; ++pitch)
+        free_list_of(x, pitch);
+    if (hashtab_getsize(x->hanging_notes) != 0 && x->ordered_events)
+        linklist_apply(
+            x->ordered_events,
+            [](void* r, void* list) {
+                auto* x = static_cast<event_list*>(list);
+                const auto* record = static_cast<const list_event*>(r);
+                void* found = nullptr;
+                if (hashtab_lookuplong(x->hanging_index, record_key(record), &found) ==
+                    VYR_ERR_NONE)
+                    free_list_of(x, static_cast<vyr_long>(reinterpret_cast<intptr_t>(found)));
+                else if (list_event_hanging(record))
+                    free_list_of(x, pitch_of(record));
+            },
+            x);
+    // Anything left (none is known of) goes the way that may need memory.
+    if (hashtab_getsize(x->hanging_notes) != 0)
+        hashtab_apply(x->hanging_notes, free_pitch_list, nullptr);
     hashtab_clear(x->hanging_notes);
     hashtab_clear(x->hanging_index);
 }

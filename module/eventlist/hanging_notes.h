@@ -13,6 +13,8 @@ long hanging_notes_register(event_list* x, list_event* r);
 list_event* hanging_notes_take_oldest(event_list* x, vyr_long pitch);
 // Forgets r's hanging entry, if it has one (also after its pitch was edited).
 void hanging_notes_forget(event_list* x, list_event* r);
+// Takes back r, registered last under its pitch, without memory (forget may need some).
+void hanging_notes_unregister_newest(event_list* x, list_event* r);
 // Keeps r hanging under the pitch it had (`before`) when its pitch was edited to another.
 void hanging_notes_pitch_edited(event_list* x, list_event* r, double before);
 // Forgets every hanging entry.

@@ -142,7 +142,8 @@ namespace {
 // Adds `count` events one by one through x's own adding (sorted insertion, announced to the
 // shared list's listeners), values_of(k, values) filling the values of the k-th (called for
 // every k, also once adding has stopped). The cursor goes to the one added for the index
-// `cursor_at` or, when that one is missing, the last one added. Without memory for some, says
+// `cursor_at` or, when that one is missing, the last one added. Memory running out stops the
+// adding at the first event that finds none (the rest would find none either); one line says
 // how many were not added.
 template <class ValuesOf>
 void add_one_by_one(sequencer* x, size_t count, size_t cursor_at, ValuesOf values_of) {
@@ -155,14 +156,15 @@ void add_one_by_one(sequencer* x, size_t count, size_t cursor_at, ValuesOf value
         values_of(k, values);
         seq_event* e = nullptr;
         try {
-            if (!out_of_memory) e = sequencer_add_event(x, values);
+            if (!out_of_memory) e = sequencer_add_event_quietly(x, values);
         } catch (const std::bad_alloc&) {
-            out_of_memory = true; // the rest would find no more room
+            e = nullptr;
         }
         if (e) {
             last_added = e;
             if (k == cursor_at) at = e;
         } else {
+            out_of_memory = true;
             ++missing;
         }
     }

@@ -21,36 +21,59 @@ long seq_event_not_later(void* a, void* b) {
     return static_cast<seq_event*>(a)->v[EV_TIME] <= static_cast<seq_event*>(b)->v[EV_TIME];
 }
 
+// Takes back the event just placed at `at` in x's list. By its index, which needs no memory:
+// finding it by its address may build the list's index of addresses.
+void unplace(sequencer* x, seq_event* e, long at) {
+    if (linklist_getindex(x->events, at) == e)
+        linklist_chuckindex(x->events, at);
+    else
+        linklist_chuckobject(x->events, e); // moved meanwhile by a listener
+}
+
+seq_event* refuse(sequencer* x, seq_event* e, bool say) {
+    sysmem_freeptr(e);
+    --x->adding;
+    if (say) object_error(x, "out of memory: event not added");
+    return nullptr;
+}
+
 // add_event: *mirrored (when given) gets the shared list's answer, -1 when there is none.
-seq_event* add_event(sequencer* x, const int32_t values[EV_COUNT], long* mirrored) {
+seq_event* add_event(sequencer* x, const int32_t values[EV_COUNT], long* mirrored,
+                     bool say = true) {
     if (x->adding) return nullptr;
     x->adding = 1;
     auto* e = static_cast<seq_event*>(sysmem_newptr(sizeof(seq_event)));
-    if (!e) {
-        --x->adding;
-        object_error(x, "out of memory: event not added");
-        return nullptr;
-    }
+    if (!e) return refuse(x, e, say);
     std::memcpy(e->v, values, sizeof e->v);
     event_list* list = x->shared_list;
-    const long result = list ? event_list_add(list, e) : -1;
-    // Refused with no re-entry to blame, and no copy made: the list had no memory for it. An
-    // event the list (and the editor) would never show is not kept either.
-    if (result != 0 && list && !list->busy && !list->notifying && !event_list_record_of(list, e)) {
-        sysmem_freeptr(e);
-        --x->adding;
-        object_error(x, "out of memory: event not added");
-        return nullptr;
-    }
-    try {
-        linklist_insert_sorted(x->events, e, seq_event_earlier);
-    } catch (const std::bad_alloc&) {
-        // No place in our list: the shared list's copy goes too, so that both stay alike.
-        if (list && result == 0) event_list_remove(list, e);
-        sysmem_freeptr(e);
-        --x->adding;
-        object_error(x, "out of memory: event not added");
-        return nullptr;
+    long result = -1;
+    if (list && list->notifying) {
+        // Adopting the list's pending clone, whose values e takes: its place comes after.
+        result = event_list_add(list, e);
+        try {
+            linklist_insert_sorted(x->events, e, seq_event_earlier);
+        } catch (const std::bad_alloc&) {
+            if (result == 0) event_list_remove(list, e);
+            return refuse(x, e, say);
+        }
+    } else {
+        // Our place first, then the shared list's copy: when the list has no memory for it,
+        // taking our place back needs none, so the two lists cannot come to differ.
+        long at = -1;
+        try {
+            at = linklist_insert_sorted(x->events, e, seq_event_earlier);
+        } catch (const std::bad_alloc&) {
+            return refuse(x, e, say);
+        }
+        if (list) {
+            result = event_list_add(list, e);
+            // Refused with no re-entry to blame: the list had no memory for a copy, and keeps
+            // none. An event the list (and the editor) would never show is not kept either.
+            if (result != 0 && !list->busy) {
+                unplace(x, e, at);
+                return refuse(x, e, say);
+            }
+        }
     }
     if (mirrored) *mirrored = result;
     ++x->score_epoch;
@@ -140,6 +163,10 @@ bool holds_event(sequencer* x, const void* e) {
 
 seq_event* sequencer_add_event(sequencer* x, const int32_t values[EV_COUNT]) {
     return add_event(x, values, nullptr);
+}
+
+seq_event* sequencer_add_event_quietly(sequencer* x, const int32_t values[EV_COUNT]) {
+    return add_event(x, values, nullptr, false);
 }
 
 bool sequencer_load_events(sequencer* x, std::span<seq_event* const> in_time_order) {

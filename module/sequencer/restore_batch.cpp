@@ -81,23 +81,28 @@ struct restore_batch {
 
 namespace {
 
-// Each event as adding it would make it, announced to any listener, as far as memory lasts;
-// each gathered block is given back before its copy is made, so this needs no more memory.
+// Each event as adding it would make it, announced to any listener, as far as memory lasts
+// (the first event that finds none stops it, and one line says how many were not added); each
+// gathered block is given back before its copy is made, so this needs no more memory.
 void add_one_by_one(sequencer* x, std::span<seq_event* const> events) {
     size_t k = 0;
-    try {
-        for (; k < events.size(); ++k) {
-            int32_t values[EV_COUNT];
-            std::copy(events[k]->v, events[k]->v + EV_COUNT, values);
-            sysmem_freeptr(events[k]);
-            x->cursor = sequencer_add_event(x, values);
+    for (; k < events.size(); ++k) {
+        int32_t values[EV_COUNT];
+        std::copy(events[k]->v, events[k]->v + EV_COUNT, values);
+        sysmem_freeptr(events[k]);
+        seq_event* e = nullptr;
+        try {
+            e = sequencer_add_event_quietly(x, values);
+        } catch (const std::bad_alloc&) {
         }
-    } catch (const std::bad_alloc&) {
-        x->cursor = nullptr;
-        object_error(x, "out of memory: %ld events not added", long(events.size() - k));
-        for (++k; k < events.size(); ++k)
-            sysmem_freeptr(events[k]);
+        if (!e) break;
+        x->cursor = e;
     }
+    if (k == events.size()) return;
+    x->cursor = nullptr;
+    object_error(x, "out of memory: %ld events not added", long(events.size() - k));
+    for (++k; k < events.size(); ++k)
+        sysmem_freeptr(events[k]);
 }
 
 void close_batch(sequencer* x) {

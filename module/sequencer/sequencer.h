@@ -113,6 +113,9 @@ void sequencer_register_class();
 
 // Adds an event with the eight values; returns it, or null while the sequencer is adding.
 seq_event* sequencer_add_event(sequencer* x, const int32_t values[EV_COUNT]);
+// The same, saying nothing when memory runs out (also null then): for a batch, which stops
+// there and says once how many events it did not add.
+seq_event* sequencer_add_event_quietly(sequencer* x, const int32_t values[EV_COUNT]);
 // Takes over events made with sysmem_newptr (a file read in bulk), given in time order, as the
 // whole of x's list, which is empty: the list is what adding them one by one would give. All or
 // nothing: false, with the list still empty, when x holds events or without memory for the
