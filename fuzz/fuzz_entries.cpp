@@ -244,12 +244,15 @@ std::string check_parsed(const midi::parse_result& r) {
 }
 
 // The notes written as a file in the half-millisecond mode and parsed again: the same notes
-// start at the same times (durations may pair otherwise where notes of one key nest).
+// start at the same times (durations may pair otherwise where notes of one key nest). A part
+// of them (by pitch) is moved to a track below 1 first, which the writer puts in the first
+// chunk.
 std::string check_written_back(const midi::parse_result& r) {
     std::vector<midi::note_to_write> notes;
     for (const midi::note& n : r.notes)
-        notes.push_back({n.time, n.duration, n.track, uint8_t(n.channel - 1),
-                         std::min<uint8_t>(n.pitch, 127), std::min<uint8_t>(n.velocity, 127)});
+        notes.push_back({n.time, n.duration, n.pitch % 5 == 0 ? 1 - n.track : n.track,
+                         uint8_t(n.channel - 1), std::min<uint8_t>(n.pitch, 127),
+                         std::min<uint8_t>(n.velocity, 127)});
     std::stable_sort(notes.begin(), notes.end(),
                      [](const auto& a, const auto& b) { return a.time < b.time; });
     midi::encoded_file file;

@@ -90,6 +90,13 @@ def main():
         "running_status_cc.mid": smf(0, 0xE728, [b"\x00\x90\x3c\x64\x10\x3e\x64\x00\xb0\x07\x7f"
                                                   b"\x00\xc0\x05\x20\x80\x3c\x00" + eot]),
     }
+    # More chunks than the sequencer's Track parameter reaches (each a note on a channel of its
+    # own, the chunks out of time order), and a first chunk of many notes: the written-back
+    # check moves some of every chunk's notes to tracks below 1, which go in the first chunk.
+    made["many_chunks.mid"] = smf(1, 96, [bytes((0x00, 0x90 | (k % 16), 36 + k % 60, 100,
+                                                 0x10 + k % 50, 0x80 | (k % 16), 36 + k % 60, 0))
+                                          + eot for k in range(300)])
+    made["first_chunk_full.mid"] = smf(1, 96, [notes * 40 + eot, notes + eot])
     for name, data in made.items():
         (dirs["midi_read"] / name).write_bytes(data)
 

@@ -256,6 +256,7 @@ bytes two_notes_file() {
 
 TEST_F(FaultWalk, AFailedMidiWriteSaysSoAndKeepsTheFileThatWasThere) {
     walk("export out.mid 0 1", "out.mid", write_outcome);
+    walk("write out.mid", "out.mid", write_outcome);
 }
 
 TEST_F(FaultWalk, AFailedFormat0MidiWriteSaysSoAndKeepsTheFileThatWasThere) {
