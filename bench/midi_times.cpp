@@ -6,7 +6,9 @@
 //                                        writes a test file: NOTES notes at 96 ticks a
 //                                        quarter, format 1 in 16 tracks or format 0, with a
 //                                        tempo change every TEMPO_EVERY notes; FORMAT
-//                                        "hanging": NOTES note-ons that never end, 3 bytes each
+//                                        "hanging": NOTES note-ons that never end, 3 bytes each;
+//                                        "hanging16": the same notes dealt in turn to 16
+//                                        tracks, which interleave in time
 //     midi_times read FILE               "read": seconds, notes, bytes per note (peak resident
 //                                        size of the read minus the size before), host
 //                                        allocations per note, bytes per note resident after
@@ -154,6 +156,30 @@ std::vector<uint8_t> make_hanging_file(long notes) {
     return out;
 }
 
+// Note-ons that never end, as make_hanging_file's, dealt in turn to `tracks` format 1 chunks
+// (note k to chunk k % tracks, at tick k): the chunks interleave in time, so a read must merge
+// them.
+std::vector<uint8_t> make_hanging_tracks_file(long notes, int tracks) {
+    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks), 0, 96};
+    for (int t = 0; t < tracks; ++t) {
+        std::vector<uint8_t> body;
+        for (long k = t; k < notes; k += tracks) {
+            // Each pitch in turn in every track, so that a pitch's notes come from them all.
+            const auto delta = uint8_t(k == t ? t : tracks); // below 128: one byte
+            const auto pitch = uint8_t(k / tracks % 128), velocity = uint8_t(1 + k % 127);
+            if (k == t)
+                body.insert(body.end(), {delta, 0x90, pitch, velocity});
+            else
+                body.insert(body.end(), {delta, pitch, velocity});
+        }
+        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        put_u32(out, uint32_t(body.size()));
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
 // ----------------------------------------------------------------------------- measuring
 
 double wall_now() {
@@ -200,10 +226,11 @@ struct session {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: midi_times make FILE NOTES FORMAT|hanging [TEMPO_EVERY] | "
-                         "read FILE | export FILE "
-                         "FORMAT | writevyr FILE | readvyr FILE | play FILE | follow NOTES | "
-                         "editor FILE | edit FILE | memory FILE | makepatch FILE PATCH | loadpatch PATCH\n");
+    std::fprintf(
+        stderr, "usage: midi_times make FILE NOTES FORMAT|hanging|hanging16 [TEMPO_EVERY] | "
+                "read FILE | export FILE "
+                "FORMAT | writevyr FILE | readvyr FILE | play FILE | follow NOTES | "
+                "editor FILE | edit FILE | memory FILE | makepatch FILE PATCH | loadpatch PATCH\n");
     return 2;
 }
 
@@ -449,8 +476,9 @@ int main(int argc, char** argv) {
     if (op == "make" && (argc == 5 || argc == 6)) {
         const long notes = std::atol(argv[3]);
         const std::vector<uint8_t> bytes =
-            std::string(argv[4]) == "hanging"
-                ? make_hanging_file(notes)
+            std::string(argv[4]) == "hanging" ? make_hanging_file(notes)
+            : std::string(argv[4]) == "hanging16"
+                ? make_hanging_tracks_file(notes, 16)
                 : make_file(notes, std::atoi(argv[4]), argc == 6 ? std::atol(argv[5]) : 0);
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -52,6 +52,11 @@ VYR_EXPORT long linklist_append(vyr_linklist* x, void* item) {
     return l ? as_index(l->list.append(item)) : -1;
 }
 
+VYR_EXPORT long linklist_append_new(vyr_linklist* x, void* item) {
+    LinkList* l = state(x);
+    return l ? as_index(l->list.append_new(item)) : -1;
+}
+
 VYR_EXPORT long linklist_append_many(vyr_linklist* x, void* const* items, long n) {
     LinkList* l = state(x);
     if (!l || !items || n <= 0) return 0;

@@ -52,6 +52,9 @@ class OrderedList {
     // it throws std::bad_alloc and leaves the list as it was (append_many: with the items
     // appended before, whole). A removal allocates nothing once it changes the list.
     size_t append(void* item) { return insert_at(item, size_); }
+    // Appends an item the caller knows is not in the list, without looking for it (which may
+    // build the index of addresses). Refuses only null.
+    size_t append_new(void* item);
     // Appends the items in order, each refused as append would refuse it (null, or in the list
     // already, counting those appended earlier in the same call). Fills leaves directly, so a
     // batch costs far less than one call per item. Returns the number appended.

@@ -311,6 +311,13 @@ size_t OrderedList::insert_at(void* item, size_t index) {
     return index;
 }
 
+size_t OrderedList::append_new(void* item) {
+    if (!item) return npos;
+    const size_t index = size_;
+    insert_into({tail_, tail_->n}, item, index);
+    return index;
+}
+
 size_t OrderedList::insert_sorted(void* item, Before before) {
     if (!item || contains(item)) return npos;
     // Items mostly arrive in order (a file read, a recording): try the end first.
@@ -371,8 +378,8 @@ void OrderedList::insert_into(Pos pos, void* item, size_t index) {
     leaf->n += 1;
     if (indexed_)
         where_.insert_or_assign(key_of(item), place_of(leaf->id, off));
-    else
-        cover(reinterpret_cast<uintptr_t>(item)); // contains() found it outside every range
+    else if (!covered(reinterpret_cast<uintptr_t>(item)))
+        cover(reinterpret_cast<uintptr_t>(item)); // outside every range (append_new: maybe not)
     add_count(leaf, 1);
     if (off == 0) refresh_first(leaf);
     size_ += 1;

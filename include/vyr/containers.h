@@ -37,6 +37,10 @@ void linklist_flags(vyr_linklist* x, long flags);
 // Appends; returns the new index, or -1 when the item is null or already in the list.
 // Main or scheduler thread.
 long linklist_append(vyr_linklist* x, void* item);
+// Appends an item the caller knows is not in the list (nor null), without looking for it: a
+// list whose items come in no order of their addresses then never builds its index of them.
+// Returns the new index. Main or scheduler thread.
+long linklist_append_new(vyr_linklist* x, void* item);
 // Appends items[0] to items[n - 1] in order, skipping each one linklist_append would refuse
 // (null, or in the list already, which counts one appended earlier in the same call). Returns
 // the number appended (0 when n <= 0). The same list as n calls of linklist_append, for far

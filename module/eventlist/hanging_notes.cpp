@@ -55,7 +55,9 @@ long hanging_notes_register(event_list* x, list_event* record) {
         }
     }
     try {
-        return linklist_append(notes, record) >= 0 ? 0 : -1;
+        // New to the list: no lookup, which for notes of many tracks (their records' addresses
+        // out of order) would build the pitch list's index of addresses.
+        return linklist_append_new(notes, record) >= 0 ? 0 : -1;
     } catch (const std::bad_alloc&) {
         return -1;
     }
