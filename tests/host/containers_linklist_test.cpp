@@ -215,3 +215,26 @@ TEST_F(Linklist, AppendingManyCountsWhatItAppendedAndRefusesTheRest) {
     EXPECT_EQ(linklist_last(h.list, &last), 2);
     EXPECT_EQ(last, &c);
 }
+
+TEST_F(Linklist, ItemsAppendedAsNewInNoOrderOfAddressesAreStillKnownToBeThere) {
+    // Taken in turns from 16 stretches of one array, as the hanging notes of one pitch come
+    // from the tracks of a file: the addresses go back and forth. No lookup is made while they
+    // go in, yet the list must know them afterwards, or it would take one of them twice.
+    ListHolder h;
+    linklist_flags(h.list, VYR_LINKLIST_DONTFREE);
+    std::vector<Event> events(4096);
+    std::vector<Event*> order;
+    for (size_t turn = 0; turn < 256; ++turn)
+        for (size_t stretch = 0; stretch < 16; ++stretch)
+            order.push_back(&events[stretch * 256 + turn]);
+    for (size_t k = 0; k < order.size(); ++k)
+        ASSERT_EQ(linklist_append_new(h.list, order[k]), long(k));
+    EXPECT_EQ(linklist_append_new(h.list, nullptr), -1);
+    for (Event* e : order)
+        EXPECT_EQ(linklist_append(h.list, e), -1) << "taken twice";
+    ASSERT_EQ(linklist_getsize(h.list), 4096);
+    for (size_t k = 0; k < order.size(); k += 97)
+        EXPECT_EQ(linklist_objptr2index(h.list, order[k]), long(k));
+    EXPECT_EQ(linklist_chuckobject(h.list, order[5]), 0);
+    EXPECT_EQ(linklist_getindex(h.list, 5), order[6]);
+}
