@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vyr/vyr.h>
 
@@ -215,9 +217,12 @@ TEST(MessageBinary, RefusesEveryTruncationAndTrailingBytesLeavingTheListUnchange
 
 TEST(MessageBinary, RefusesLyingCountsUnknownTypesAndAZeroByteInASymbol) {
     // magic, version 1, then the rest.
-    auto with = [](std::vector<uint8_t> rest) {
-        std::vector<uint8_t> b = {'v', 'y', 'r', 'b', 0, 1};
-        b.insert(b.end(), rest.begin(), rest.end());
+    // Sized first: GCC 12 at -O3 misreads an insert onto a short literal vector as overflowing.
+    auto with = [](const std::vector<uint8_t>& rest) {
+        const uint8_t head[] = {'v', 'y', 'r', 'b', 0, 1};
+        std::vector<uint8_t> b(sizeof head + rest.size());
+        std::copy(std::begin(head), std::end(head), b.begin());
+        std::copy(rest.begin(), rest.end(), b.begin() + sizeof head);
         return b;
     };
     struct Case {
