@@ -137,23 +137,27 @@ bool RowMarks::draw_into_target(long x0, long y0, long x1, long y1) {
     unsigned char* data = cairo_image_surface_get_data(target);
     const long stride = cairo_image_surface_get_stride(target);
     if (!data) return false;
-    for (size_t c = 0; c < colors_.size(); ++c) {
-        const uint32_t pixel = pixel_of(colors_[c]);
-        for (const MarkRect& r : closed_[c]) {
-            const long left = std::max(x0, std::lround(r.x0)),
-                       right = std::min(x1, std::lround(r.x1));
-            const long top = std::max(y0, std::lround(r.y)),
-                       bottom = std::min(y1, std::lround(r.y + r.h));
-            if (right <= left) continue;
-            for (long y = top; y < bottom; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(data + (y + ty) * stride) + tx;
-                std::fill(row + left, row + right, pixel);
-            }
-        }
-    }
+    fill_pixels(data, stride, -tx, -ty, x0, y0, x1, y1);
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(x0 + tx), static_cast<int>(y0 + ty),
                                        static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
     return true;
+}
+
+void RowMarks::fill_pixels(unsigned char* data, long stride, long left, long top, long x0, long y0,
+                           long x1, long y1) const {
+    for (size_t c = 0; c < colors_.size(); ++c) {
+        const uint32_t pixel = pixel_of(colors_[c]);
+        for (const MarkRect& r : closed_[c]) {
+            const long from = std::max(x0, std::lround(r.x0)), to = std::min(x1, std::lround(r.x1));
+            const long y_from = std::max(y0, std::lround(r.y)),
+                       y_to = std::min(y1, std::lround(r.y + r.h));
+            if (to <= from) continue;
+            for (long y = y_from; y < y_to; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(data + (y - top) * stride);
+                std::fill(row + (from - left), row + (to - left), pixel);
+            }
+        }
+    }
 }
 
 bool RowMarks::draw_as_image() {
@@ -182,19 +186,7 @@ bool RowMarks::draw_as_image() {
     if (!layer) return false;
     unsigned char* data = cairo_image_surface_get_data(layer);
     const long stride = cairo_image_surface_get_stride(layer);
-    for (size_t c = 0; c < colors_.size(); ++c) {
-        const uint32_t pixel = pixel_of(colors_[c]);
-        for (const MarkRect& r : closed_[c]) {
-            const long left = std::max(x0, std::lround(r.x0)),
-                       right = std::min(x1, std::lround(r.x1));
-            const long top = std::max(y0, std::lround(r.y)),
-                       bottom = std::min(y1, std::lround(r.y + r.h));
-            for (long y = top; y < bottom; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(data + (y - y0) * stride);
-                std::fill(row + (left - x0), row + std::max(left, right) - x0, pixel);
-            }
-        }
-    }
+    fill_pixels(data, stride, x0, y0, x0, y0, x1, y1);
     cairo_surface_mark_dirty_rectangle(layer, 0, 0, static_cast<int>(w), static_cast<int>(h));
     cairo_save(cr);
     cairo_set_source_surface(cr, layer, static_cast<double>(x0), static_cast<double>(y0));

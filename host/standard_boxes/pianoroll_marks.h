@@ -52,6 +52,10 @@ class RowMarks {
     // straight into it: an opaque pixel laid over another gives that pixel, so the picture is
     // the layer's without the layer. False when that cannot be done.
     bool draw_into_target(long x0, long y0, long x1, long y1);
+    // Sets the marks' pixels within x0..x1, y0..y1 (the drawing's units) in a buffer of
+    // 32-bit pixels whose first one lies at (left, top).
+    void fill_pixels(unsigned char* data, long stride, long left, long top, long x0, long y0,
+                     long x1, long y1) const;
 
     vyr_jgraphics* g_;
     std::array<Run, rows> runs_{};

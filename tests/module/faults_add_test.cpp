@@ -29,20 +29,6 @@ long hanging_events(const std::vector<values>& events) {
     return n;
 }
 
-// Each event of x is known to the shared list by its identity, with its own values.
-void expect_identities(sequencer* x) {
-    for (long i = 0;; ++i) {
-        auto* e = static_cast<seq_event*>(linklist_getindex(x->events, i));
-        if (!e) break;
-        void* found = nullptr;
-        quickmap_lookup_key1(x->shared_list->identity_map, e, &found);
-        auto* r = static_cast<list_event*>(found);
-        ASSERT_NE(r, nullptr) << "event " << i << " has no copy";
-        for (int k = 0; k < EV_COUNT; ++k)
-            EXPECT_EQ(static_cast<int32_t>(r->v[k]), e->v[k]) << "event " << i;
-    }
-}
-
 // The lines saying memory ran out: those the console took, and those it had no memory for
 // (written to standard error as their format).
 std::vector<std::string> out_of_memory_lines(const std::vector<std::string>& console,

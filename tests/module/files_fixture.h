@@ -53,6 +53,20 @@ class FilesTest : public SequencerTest {
         send(message);
         h.host().drain();
     }
+    // Each event of x is known to the shared list by its identity, with its own values.
+    static void expect_identities(sequencer* x) {
+        for (long i = 0;; ++i) {
+            auto* e = static_cast<seq_event*>(linklist_getindex(x->events, i));
+            if (!e) break;
+            void* found = nullptr;
+            quickmap_lookup_key1(x->shared_list->identity_map, e, &found);
+            auto* r = static_cast<list_event*>(found);
+            ASSERT_NE(r, nullptr) << "event " << i << " has no copy";
+            for (int k = 0; k < EV_COUNT; ++k)
+                EXPECT_EQ(static_cast<int32_t>(r->v[k]), e->v[k]) << "event " << i;
+        }
+    }
+
     // Reads the bytes as a MIDI file through "read" and answers the console lines.
     std::vector<std::string> read_midi(const bytes& b, const std::string& args = "") {
         put("in.mid", b);
